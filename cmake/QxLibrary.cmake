@@ -24,7 +24,6 @@ endfunction()
 # main. Files named *Support.cpp below ROOT are shared helpers linked into all.
 function(qx_tests root)
   cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
-  include(GoogleTest)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*Test.cpp)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*Support.cpp)
   if(support)
@@ -46,7 +45,9 @@ function(qx_tests root)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
     target_link_libraries(${target} PRIVATE ${support_lib} ${Q_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target} PRIVATE QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # One CTest entry per program: a process per test case costs more in
+    # sanitizer start-up than the cases themselves.
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -1,0 +1,118 @@
+#include "GT/Linux/FileSystemDetail.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "GT/Com/String.h"
+
+namespace GT {
+namespace FileSystemDetail {
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string const& path)
+{
+    std::string trimmed(path);
+    while (trimmed.size() > 1 && trimmed[trimmed.size() - 1] == '/') {
+        trimmed.resize(trimmed.size() - 1);
+    }
+    return trimmed;
+}
+
+} // namespace
+
+std::string ParentOf(std::string const& path)
+{
+    std::string const trimmed = WithoutTrailingSlashes(path);
+    std::string::size_type const slash = trimmed.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return trimmed.substr(0, slash);
+}
+
+std::string LeafOf(std::string const& path)
+{
+    std::string::size_type const slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TemporarySiblingName(std::string const& folder)
+{
+    static std::atomic<unsigned> sCounter(0);
+    unsigned const count = sCounter.fetch_add(1);
+    unsigned const stamp = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFu);
+    std::string const name = FormatString(".qx-%ld-%u-%06x.tmp", static_cast<long>(getpid()), count, stamp);
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+int CreateTemporaryFile(std::string const& folder, mode_t mode, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string const candidate = TemporarySiblingName(folder);
+        int const descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (descriptor >= 0) {
+            path = candidate;
+            return descriptor;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+bool WriteAll(int descriptor, char const* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t const written = write(descriptor, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool SyncDirectory(std::string const& folder)
+{
+    int const descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    bool synced = fsync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EBADF;
+    close(descriptor);
+    return synced;
+}
+
+bool ReplaceFileContents(std::string const& path, std::string const& contents, mode_t mode)
+{
+    std::string const folder = ParentOf(path);
+    std::string temporary;
+    int const descriptor = CreateTemporaryFile(folder, mode, temporary);
+    if (descriptor < 0) {
+        return false;
+    }
+    bool written = WriteAll(descriptor, contents.data(), contents.size()) && fsync(descriptor) == 0;
+    written = (close(descriptor) == 0) && written;
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return SyncDirectory(folder);
+}
+
+} // namespace FileSystemDetail
+} // namespace GT

@@ -1,0 +1,442 @@
+// Changes to files and folder trees. Trees are walked through folder
+// descriptors (openat and friends with O_NOFOLLOW), so a symbolic link inside
+// a tree is always acted on as the link itself and never leads the walk out of
+// the tree.
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "GT/Linux/FileSystem.h"
+#include "GT/Linux/FileSystemDetail.h"
+
+namespace GT {
+
+namespace {
+
+using FileSystemDetail::ParentOf;
+using FileSystemDetail::LeafOf;
+
+// Deeper trees are refused rather than using up the process's descriptors.
+int const kMaxTreeDepth = 256;
+
+std::size_t const kCopyBlockSize = 1024 * 1024;
+
+// Closes a descriptor at the end of a scope.
+class CDescriptor {
+public:
+    explicit CDescriptor(int descriptor) : mDescriptor(descriptor) {}
+    ~CDescriptor()
+    {
+        if (mDescriptor >= 0) {
+            close(mDescriptor);
+        }
+    }
+    CDescriptor(CDescriptor const&) = delete;
+    CDescriptor& operator=(CDescriptor const&) = delete;
+
+    int Get() const { return mDescriptor; }
+    bool IsValid() const { return mDescriptor >= 0; }
+    // Closes now and reports whether the close succeeded.
+    bool Close()
+    {
+        int const descriptor = mDescriptor;
+        mDescriptor = -1;
+        return descriptor < 0 || close(descriptor) == 0;
+    }
+
+private:
+    int mDescriptor;
+};
+
+// The names inside an open folder, without "." and "..".
+bool ListNames(int folder, std::vector<std::string>& names)
+{
+    int const copy = dup(folder);
+    if (copy < 0) {
+        return false;
+    }
+    DIR* const directory = fdopendir(copy);
+    if (directory == nullptr) {
+        close(copy);
+        return false;
+    }
+    rewinddir(directory);
+    bool listed = true;
+    for (;;) {
+        errno = 0;
+        dirent const* const entry = readdir(directory);
+        if (entry == nullptr) {
+            listed = errno == 0;
+            break;
+        }
+        std::string const name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(directory);
+    return listed;
+}
+
+int OpenFolderAt(int parent, char const* name)
+{
+    return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool CopyData(int from, int to)
+{
+    std::vector<char> block(kCopyBlockSize);
+    for (;;) {
+        ssize_t const count = read(from, block.data(), block.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        if (!FileSystemDetail::WriteAll(to, block.data(), static_cast<std::size_t>(count))) {
+            return false;
+        }
+    }
+}
+
+// Deletes everything inside an open folder; goes on past failures and reports
+// whether everything went.
+bool RemoveContents(int folder, int depth)
+{
+    if (depth > kMaxTreeDepth) {
+        return false;
+    }
+    std::vector<std::string> names;
+    bool removed = ListNames(folder, names);
+    for (std::string const& name : names) {
+        struct stat status;
+        if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            removed = false;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            CDescriptor child(OpenFolderAt(folder, name.c_str()));
+            if (!child.IsValid() || !RemoveContents(child.Get(), depth + 1)) {
+                removed = false;
+                continue;
+            }
+            child.Close();
+            if (unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
+                removed = false;
+            }
+        } else if (unlinkat(folder, name.c_str(), 0) != 0) {
+            removed = false;
+        }
+    }
+    return removed;
+}
+
+// Copies everything inside the open folder from into the open folder to.
+// Files are synced; links are copied as links; other special items (pipes,
+// sockets, devices) cannot be copied and fail the copy.
+bool CopyContents(int from, int to, int depth)
+{
+    if (depth > kMaxTreeDepth) {
+        return false;
+    }
+    std::vector<std::string> names;
+    if (!ListNames(from, names)) {
+        return false;
+    }
+    for (std::string const& name : names) {
+        char const* const item = name.c_str();
+        struct stat status;
+        if (fstatat(from, item, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return false;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            // The owner keeps full access so that the copy can be filled.
+            if (mkdirat(to, item, (status.st_mode & 0777) | 0700) != 0) {
+                return false;
+            }
+            CDescriptor source(OpenFolderAt(from, item));
+            CDescriptor target(OpenFolderAt(to, item));
+            if (!source.IsValid() || !target.IsValid() || !CopyContents(source.Get(), target.Get(), depth + 1)
+                || fsync(target.Get()) != 0) {
+                return false;
+            }
+        } else if (S_ISREG(status.st_mode)) {
+            CDescriptor source(openat(from, item, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat opened;
+            if (!source.IsValid() || fstat(source.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                return false;
+            }
+            CDescriptor target(openat(to, item, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777));
+            if (!target.IsValid() || !CopyData(source.Get(), target.Get()) || fsync(target.Get()) != 0
+                || !target.Close()) {
+                return false;
+            }
+        } else if (S_ISLNK(status.st_mode)) {
+            if (status.st_size < 0 || status.st_size > 65536) {
+                return false;
+            }
+            std::vector<char> text(static_cast<std::size_t>(status.st_size) + 1);
+            ssize_t const length = readlinkat(from, item, text.data(), text.size());
+            if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
+                return false;
+            }
+            if (symlinkat(std::string(text.data(), static_cast<std::size_t>(length)).c_str(), to, item) != 0) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens the permissions of the item name inside the open folder parent; a
+// folder's children follow once the folder itself was opened. Links are left
+// alone. Failures only end their branch.
+void AllowAccessAt(int parent, char const* name, int depth)
+{
+    struct stat status;
+    if (depth > kMaxTreeDepth || fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        if (fchmodat(parent, name, kDirectoryAccessAll, 0) != 0) {
+            return;
+        }
+        CDescriptor folder(OpenFolderAt(parent, name));
+        std::vector<std::string> names;
+        if (!folder.IsValid() || !ListNames(folder.Get(), names)) {
+            return;
+        }
+        for (std::string const& child : names) {
+            AllowAccessAt(folder.Get(), child.c_str(), depth + 1);
+        }
+    } else if (S_ISREG(status.st_mode)) {
+        fchmodat(parent, name, kFileAccessAll, 0);
+    }
+}
+
+// Whether the folder at path is the folder with the given identity or lies
+// inside it.
+bool IsInside(std::string const& path, dev_t device, ino_t node)
+{
+    std::string current = ToAbsoluteName(path);
+    for (;;) {
+        struct stat status;
+        if (stat(current.c_str(), &status) == 0 && status.st_dev == device && status.st_ino == node) {
+            return true;
+        }
+        std::string const parent = ParentOf(current);
+        if (parent == current) {
+            return false;
+        }
+        current = parent;
+    }
+}
+
+bool RemoveTree(std::string const& path)
+{
+    CDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.IsValid()) {
+        return false;
+    }
+    bool removed = RemoveContents(folder.Get(), 0);
+    folder.Close();
+    return rmdir(path.c_str()) == 0 && removed;
+}
+
+} // namespace
+
+bool RemoveFile(std::string const& path)
+{
+    struct stat status;
+    if (path.empty() || lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
+bool RemoveDirectoryX(std::string const& path)
+{
+    struct stat status;
+    if (path.empty() || lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    return RemoveTree(path);
+}
+
+bool Rename(std::string const& oldName, std::string const& newName)
+{
+    return !oldName.empty() && !newName.empty() && std::rename(oldName.c_str(), newName.c_str()) == 0;
+}
+
+bool MakeDirectory(std::string const& name, bool allowAccessAll)
+{
+    if (name.empty()) {
+        return false;
+    }
+    if (IsDirectoryValid(name)) {
+        return true;
+    }
+    std::string const parent = ParentOf(name);
+    if (parent != name && !IsDirectoryValid(parent) && !MakeDirectory(parent, allowAccessAll)) {
+        return false;
+    }
+    if (mkdir(name.c_str(), kDirectoryAccessAll) != 0) {
+        return errno == EEXIST && IsDirectoryValid(name);
+    }
+    if (allowAccessAll) {
+        // Best effort: FAT has no modes to change.
+        chmod(name.c_str(), kDirectoryAccessAll);
+    }
+    return true;
+}
+
+bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, bool allowAccessAll)
+{
+    // O_NONBLOCK keeps a pipe from blocking the open; it is refused below.
+    CDescriptor source(open(srcFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (!source.IsValid() || fstat(source.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    std::string const folder = ParentOf(copyFileName);
+    std::string const leaf = LeafOf(copyFileName);
+    struct stat existing;
+    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)
+        || (lstat(copyFileName.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))) {
+        return false;
+    }
+
+    std::string temporary;
+    CDescriptor target(FileSystemDetail::CreateTemporaryFile(folder, status.st_mode & 0777, temporary));
+    if (!target.IsValid()) {
+        return false;
+    }
+    bool copied = CopyData(source.Get(), target.Get()) && fsync(target.Get()) == 0;
+    copied = target.Close() && copied;
+    if (!copied || std::rename(temporary.c_str(), copyFileName.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (!FileSystemDetail::SyncDirectory(folder)) {
+        return false;
+    }
+    if (allowAccessAll) {
+        AllowAccessAll(copyFileName);
+    }
+    return true;
+}
+
+bool CopyDirectory(std::string const& sourceName, std::string const& copyName, bool allowAccessAll)
+{
+    CDescriptor source(open(sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status;
+    if (!source.IsValid() || fstat(source.Get(), &status) != 0) {
+        return false;
+    }
+    std::string const target = UnterminateDirectoryName(copyName, '/');
+    std::string const folder = ParentOf(target);
+    std::string const leaf = LeafOf(target);
+    struct stat existing;
+    bool const replacing = lstat(target.c_str(), &existing) == 0;
+    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)
+        || (replacing && !S_ISDIR(existing.st_mode))) {
+        return false;
+    }
+    // A copy placed inside its own source would copy itself without end.
+    if (IsInside(folder, status.st_dev, status.st_ino)) {
+        return false;
+    }
+
+    // Build the whole copy beside the target first.
+    std::string const temporary = FileSystemDetail::TemporarySiblingName(folder);
+    if (mkdir(temporary.c_str(), (status.st_mode & 0777) | 0700) != 0) {
+        return false;
+    }
+    bool copied;
+    {
+        CDescriptor target(open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        copied = target.IsValid() && CopyContents(source.Get(), target.Get(), 0) && fsync(target.Get()) == 0;
+    }
+    if (!copied) {
+        RemoveTree(temporary);
+        return false;
+    }
+
+    if (!replacing) {
+        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+            RemoveTree(temporary);
+            return false;
+        }
+    } else if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        // The temporary name now holds the old folder, removed last.
+        FileSystemDetail::SyncDirectory(folder);
+        RemoveTree(temporary);
+    } else {
+        // No atomic exchange on this file system: move the old folder aside,
+        // move the copy in, and put the old one back if that fails.
+        std::string const aside = FileSystemDetail::TemporarySiblingName(folder);
+        if (std::rename(target.c_str(), aside.c_str()) != 0) {
+            RemoveTree(temporary);
+            return false;
+        }
+        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+            std::rename(aside.c_str(), target.c_str());
+            RemoveTree(temporary);
+            return false;
+        }
+        FileSystemDetail::SyncDirectory(folder);
+        RemoveTree(aside);
+    }
+    FileSystemDetail::SyncDirectory(folder);
+    if (allowAccessAll) {
+        AllowAccessAll(target);
+    }
+    return true;
+}
+
+bool CopyFileR(std::string const& sourceName, std::string const& copyName)
+{
+    std::ifstream source(sourceName.c_str(), std::ios::in | std::ios::binary);
+    if (!source) {
+        return false;
+    }
+    std::ofstream copy(copyName.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!copy) {
+        return false;
+    }
+    std::vector<char> block(64 * 1024);
+    while (source.read(block.data(), static_cast<std::streamsize>(block.size())) || source.gcount() > 0) {
+        copy.write(block.data(), source.gcount());
+        if (!copy) {
+            break;
+        }
+    }
+    bool const read = source.eof() && !source.bad();
+    copy.close();
+    return read && !copy.fail();
+}
+
+bool AllowAccessAll(std::string const& name)
+{
+    struct stat status;
+    if (name.empty() || lstat(name.c_str(), &status) != 0) {
+        return false;
+    }
+    AllowAccessAt(AT_FDCWD, name.c_str(), 0);
+    return true;
+}
+
+} // namespace GT
