@@ -48,20 +48,20 @@ CLogger::~CLogger()
     mPrinter.reset();
 }
 
-CLogger::LoggerStack& CLogger::Loggers()
+CLogger::LoggerStack& CLogger::sLoggers()
 {
-    static LoggerStack sLoggers;
-    return sLoggers;
+    static LoggerStack sStack;
+    return sStack;
 }
 
 void CLogger::Push(PrinterPtr printer)
 {
-    Loggers().push(boost::shared_ptr<CLogger>(new CLogger(printer)));
+    sLoggers().push(boost::shared_ptr<CLogger>(new CLogger(printer)));
 }
 
 void CLogger::Pop()
 {
-    LoggerStack& loggers = Loggers();
+    LoggerStack& loggers = sLoggers();
     if (!loggers.empty()) {
         loggers.pop();
     }
@@ -69,7 +69,7 @@ void CLogger::Pop()
 
 void CLogger::Clear()
 {
-    LoggerStack& loggers = Loggers();
+    LoggerStack& loggers = sLoggers();
     while (!loggers.empty()) {
         loggers.pop();
     }
@@ -77,7 +77,7 @@ void CLogger::Clear()
 
 std::ostream& CLogger::Instance()
 {
-    LoggerStack& loggers = Loggers();
+    LoggerStack& loggers = sLoggers();
     if (loggers.empty()) {
         Push(PrinterPtr(new CNullPrinter));
     }

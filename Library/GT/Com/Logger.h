@@ -73,7 +73,7 @@ private:
 
     // The stack, created on first use and destroyed at exit (which flushes
     // the loggers left on it).
-    static LoggerStack& Loggers();
+    static LoggerStack& sLoggers();
 
     PrinterPtr mPrinter;
     boost::shared_ptr<CGeneralStringBuffer> mBuffer;

@@ -119,7 +119,8 @@ bool GetFileSizeOnDisk(std::string const& path, std::int64_t& size)
 
 bool GetDriveCapacity(std::string const& path, std::int64_t& totalSize, std::int64_t& freeSize)
 {
-    if (path.empty()) {
+    // A path of PATH_MAX bytes or more names nothing that can ever exist.
+    if (path.empty() || path.size() >= PATH_MAX) {
         return false;
     }
     // Walk up to the nearest item that exists.
@@ -268,6 +269,18 @@ std::string const& GetModuleDirectoryNameX()
     return sFolder;
 }
 
+std::string const& GetModuleDirectoryName(std::string const& /*bundleId: no bundles are loaded here*/)
+{
+    static std::string const sFolder;
+    return sFolder;
+}
+
+std::string const& GetModuleFileNameA(std::string const& /*bundleId: no bundles are loaded here*/)
+{
+    static std::string const sPath;
+    return sPath;
+}
+
 std::string GetSpecialFolderName(std::int16_t /*volume*/, std::uint32_t folderType)
 {
     if (IsFourCharCode(folderType, "temp")) {
@@ -298,19 +311,19 @@ std::int32_t FSRefGetPath(FSRef const& reference, std::string& name)
     return ToPathName(reference, name);
 }
 
-std::int32_t ToPathName(FSSpec const& specification, std::string& name)
+std::int32_t ToPathName(FSSpec const& itemSpec, std::string& name)
 {
     FSRef reference;
-    std::int32_t const status = ToFSRef(specification.mPath, reference);
+    std::int32_t const status = ToFSRef(itemSpec.mPath, reference);
     if (status != kFileStatusNoError) {
         return status;
     }
     return ToPathName(reference, name);
 }
 
-std::int32_t FSSpecGetPath(FSSpec const& specification, std::string& name)
+std::int32_t FSSpecGetPath(FSSpec const& itemSpec, std::string& name)
 {
-    return ToPathName(specification, name);
+    return ToPathName(itemSpec, name);
 }
 
 std::int32_t ToFSRef(std::string const& path, FSRef& reference)
@@ -323,14 +336,14 @@ std::int32_t ToFSRef(std::string const& path, FSRef& reference)
     return kFileStatusNoError;
 }
 
-std::int32_t ToFSSpec(std::string const& path, FSSpec& specification)
+std::int32_t ToFSSpec(std::string const& path, FSSpec& itemSpec)
 {
     std::string const leaf = FileSystemDetail::LeafOf(path);
     std::string const folder = ResolvedPath(FileSystemDetail::ParentOf(path));
     if (leaf.empty() || folder.empty() || !IsDirectoryValid(folder)) {
         return kFileStatusNotFound;
     }
-    specification.mPath = (folder == "/" ? std::string() : folder) + "/" + leaf;
+    itemSpec.mPath = (folder == "/" ? std::string() : folder) + "/" + leaf;
     return kFileStatusNoError;
 }
 

@@ -13,8 +13,9 @@
 //   intact until the new one is complete.
 // - Permission changes are best effort (they fail on FAT, which must never
 //   turn a successful copy or folder creation into a failure).
-// - There are no Finder codes and no resource forks: an item has no codes
-//   (its extension decides its kind) and a resource fork of 0 bytes.
+// - Items carry no type and creator codes and no resource forks: an item
+//   has no codes (its extension decides its kind) and a resource fork of 0
+//   bytes.
 
 #include <boost/function.hpp>
 #include <cstdint>
@@ -47,8 +48,8 @@ struct FSRef {
     std::string mPath;
 };
 
-// A specification of an item in an existing folder (the item itself may not
-// exist yet). Here it carries the folder's resolved path, a '/' and the name.
+// An item named in an existing folder (the item itself may not exist yet).
+// Here it carries the folder's resolved path, a '/' and the name.
 struct FSSpec {
     std::string mPath;
 };
@@ -101,6 +102,11 @@ std::string GetTemporaryDirectoryName();
 std::string const& GetModuleDirectoryNameX();
 // The program file itself.
 std::string const& GetModuleFileNameA();
+// The folder and the file of the loaded bundle with that identifier. Programs
+// here are not bundles, so no bundle is ever found and each string keeps its
+// previous value: empty.
+std::string const& GetModuleDirectoryName(std::string const& bundleId);
+std::string const& GetModuleFileNameA(std::string const& bundleId);
 // The special folders that exist here: 'temp' (the temporary-items folder)
 // and 'pref' (the application's settings folder), created when missing; the
 // volume is ignored. Empty for any other type or on failure.
@@ -110,12 +116,12 @@ std::string GetSpecialFolderName(std::int16_t volume, std::uint32_t folderType);
 std::int32_t ToPathName(FSRef const& reference, std::string& name);
 std::int32_t FSRefGetPath(FSRef const& reference, std::string& name);
 // The status of resolving the item, else as above.
-std::int32_t ToPathName(FSSpec const& specification, std::string& name);
-std::int32_t FSSpecGetPath(FSSpec const& specification, std::string& name);
-// kFileStatusNotFound when the item (for a specification: its folder) does
+std::int32_t ToPathName(FSSpec const& itemSpec, std::string& name);
+std::int32_t FSSpecGetPath(FSSpec const& itemSpec, std::string& name);
+// kFileStatusNotFound when the item (for an FSSpec: its folder) does
 // not exist.
 std::int32_t ToFSRef(std::string const& path, FSRef& reference);
-std::int32_t ToFSSpec(std::string const& path, FSSpec& specification);
+std::int32_t ToFSSpec(std::string const& path, FSSpec& itemSpec);
 
 // ---- Changes -----------------------------------------------------------
 
@@ -136,7 +142,8 @@ bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, 
 // folder there is replaced only once the whole copy is complete, and kept
 // when the copy fails.
 bool CopyDirectory(std::string const& sourceName, std::string const& copyName, bool allowAccessAll);
-// Copies a file through binary streams, truncating or creating the target.
+// Copies a file through binary streams, creating the target or replacing it
+// (through a synced temporary sibling and a rename, as CopyFileX).
 bool CopyFileR(std::string const& sourceName, std::string const& copyName);
 // Opens the permissions of an item (0666 for files, 0777 for folders, through
 // the whole tree); false only when the item does not exist.

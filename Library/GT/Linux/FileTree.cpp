@@ -4,6 +4,7 @@
 // the tree.
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -283,7 +284,9 @@ bool Rename(std::string const& oldName, std::string const& newName)
 
 bool MakeDirectory(std::string const& name, bool allowAccessAll)
 {
-    if (name.empty()) {
+    // A name of PATH_MAX bytes or more can never be created; refusing it
+    // also bounds the recursion below.
+    if (name.empty() || name.size() >= PATH_MAX) {
         return false;
     }
     if (IsDirectoryValid(name)) {
@@ -413,20 +416,38 @@ bool CopyFileR(std::string const& sourceName, std::string const& copyName)
     if (!source) {
         return false;
     }
-    std::ofstream copy(copyName.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!copy) {
+    // The copy is written beside the target and renamed over it only once it
+    // is complete, so a failed read (a folder, an unplugged card), a copy onto
+    // the source itself or a link at the target never loses the old file.
+    std::string const folder = ParentOf(copyName);
+    std::string const leaf = LeafOf(copyName);
+    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)) {
         return false;
     }
-    std::vector<char> block(64 * 1024);
-    while (source.read(block.data(), static_cast<std::streamsize>(block.size())) || source.gcount() > 0) {
-        copy.write(block.data(), source.gcount());
-        if (!copy) {
-            break;
-        }
+    struct stat existing;
+    bool const replacing = lstat(copyName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    mode_t const mode = replacing ? (existing.st_mode & 0777) : 0666;
+    std::string temporary;
+    CDescriptor target(FileSystemDetail::CreateTemporaryFile(folder, mode, temporary));
+    if (!target.IsValid()) {
+        return false;
     }
-    bool const read = source.eof() && !source.bad();
-    copy.close();
-    return read && !copy.fail();
+    if (replacing) {
+        // A replaced file keeps its permissions (best effort: not on FAT).
+        fchmod(target.Get(), mode);
+    }
+    std::vector<char> block(64 * 1024);
+    bool written = true;
+    while (written && (source.read(block.data(), static_cast<std::streamsize>(block.size())) || source.gcount() > 0)) {
+        written = FileSystemDetail::WriteAll(target.Get(), block.data(), static_cast<std::size_t>(source.gcount()));
+    }
+    bool copied = written && source.eof() && !source.bad() && fsync(target.Get()) == 0;
+    copied = target.Close() && copied;
+    if (!copied || std::rename(temporary.c_str(), copyName.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return FileSystemDetail::SyncDirectory(folder);
 }
 
 bool AllowAccessAll(std::string const& name)

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -97,7 +98,11 @@ bool OpenWithDesktop(std::string const& path)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    std::thread([process]() { WaitSucceeded(process); }).detach();
+    try {
+        std::thread([process]() { WaitSucceeded(process); }).detach();
+    } catch (std::system_error const&) {
+        // No thread to reap it: the finished opener stays a zombie until exit.
+    }
     return true;
 }
 

@@ -221,6 +221,22 @@ TEST(DriveCapacity, MatchesStatvfsAndWalksUpToAnExistingFolder)
     EXPECT_TRUE(GetDriveCapacity("relative/missing", total, available));
 }
 
+// A path far longer than any the system can hold is refused at once, without
+// walking (or recursing) through its levels one by one.
+TEST(LongPaths, AreRefusedWithoutCrashingOrHanging)
+{
+    CScratchFolder scratch;
+    std::string path = scratch.Path();
+    for (int i = 0; i < 200000; ++i) {
+        path += "/a";
+    }
+    EXPECT_FALSE(MakeDirectory(path, false));
+    EXPECT_EQ(-1, ModeOf(scratch / "a"));
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+    EXPECT_FALSE(GetDriveCapacity(path, total, available));
+}
+
 TEST(DriveNames, ListsMountedFolders)
 {
     for (std::pair<std::string, std::string> const& drive : GetDriveNames()) {
@@ -238,6 +254,9 @@ TEST(ModuleFolders, NameTheProgramAndItsFolder)
     EXPECT_EQ(folder + "/", program.substr(0, folder.size() + 1));
     EXPECT_NE('/', folder[folder.size() - 1]);
     EXPECT_EQ(&folder, &GetModuleDirectoryNameX());
+    // No bundle is ever loaded by identifier here: those strings stay empty.
+    EXPECT_EQ("", GetModuleDirectoryName("com.example.other"));
+    EXPECT_EQ("", GetModuleFileNameA("com.example.other"));
 }
 
 TEST_F(FileTreeFixture, ReferencesStandIns)
@@ -251,12 +270,12 @@ TEST_F(FileTreeFixture, ReferencesStandIns)
     EXPECT_EQ(kFileStatusNoPath, ToPathName(FSRef(), path));
     EXPECT_EQ("", path);
 
-    FSSpec specification;
-    EXPECT_EQ(kFileStatusNotFound, ToFSSpec(Path("missing/x.wav"), specification));
-    ASSERT_EQ(kFileStatusNoError, ToFSSpec(Path("tree/new.wav"), specification));
-    EXPECT_EQ(kFileStatusNotFound, FSSpecGetPath(specification, path));
-    ASSERT_EQ(kFileStatusNoError, ToFSSpec(Path("tree/a.wav"), specification));
-    EXPECT_EQ(kFileStatusNoError, FSSpecGetPath(specification, path));
+    FSSpec itemSpec;
+    EXPECT_EQ(kFileStatusNotFound, ToFSSpec(Path("missing/x.wav"), itemSpec));
+    ASSERT_EQ(kFileStatusNoError, ToFSSpec(Path("tree/new.wav"), itemSpec));
+    EXPECT_EQ(kFileStatusNotFound, FSSpecGetPath(itemSpec, path));
+    ASSERT_EQ(kFileStatusNoError, ToFSSpec(Path("tree/a.wav"), itemSpec));
+    EXPECT_EQ(kFileStatusNoError, FSSpecGetPath(itemSpec, path));
     EXPECT_EQ(ToAbsoluteName(Path("tree/a.wav")), path);
 }
 
@@ -443,6 +462,33 @@ TEST_F(FileTreeFixture, CopyFileThroughStreams)
     EXPECT_FALSE(CopyFileR(Path("missing"), Path("r2.wav")));
     EXPECT_EQ(-1, ModeOf(Path("r2.wav")));
     EXPECT_FALSE(CopyFileR(Path("tree/a.wav"), Path("missing/r.wav")));
+}
+
+TEST_F(FileTreeFixture, CopyFileThroughStreamsNeverLosesTheOldTarget)
+{
+    WriteFile(Path("old.wav"), "old contents");
+    // A folder opens as a stream but cannot be read: the copy fails and the
+    // old file stays whole, with no temporary left beside it.
+    EXPECT_FALSE(CopyFileR(Path("tree/sub"), Path("old.wav")));
+    EXPECT_EQ("old contents", ReadFile(Path("old.wav")));
+    EXPECT_EQ((Names{"old.wav", "outside", "tree"}), Listing(mScratch.Path()));
+
+    // Onto itself the file stays whole.
+    EXPECT_TRUE(CopyFileR(Path("old.wav"), Path("old.wav")));
+    EXPECT_EQ("old contents", ReadFile(Path("old.wav")));
+
+    // A link at the target is replaced, never written through.
+    EXPECT_TRUE(CopyFileR(Path("tree/a.wav"), Path("tree/to-file")));
+    EXPECT_EQ("AAAA", ReadFile(Path("tree/to-file")));
+    EXPECT_EQ("outside", ReadFile(Path("outside/keep.txt")));
+
+    // A replaced file keeps its permissions.
+    chmod(Path("old.wav").c_str(), 0640);
+    EXPECT_TRUE(CopyFileR(Path("tree/a.wav"), Path("old.wav")));
+    EXPECT_EQ("AAAA", ReadFile(Path("old.wav")));
+    EXPECT_EQ(0640, ModeOf(Path("old.wav")));
+    EXPECT_FALSE(CopyFileR(Path("tree/a.wav"), Path("tree/sub")));
+    EXPECT_EQ("BB", ReadFile(Path("tree/sub/b.aif")));
 }
 
 // ---- The user's temporary folder ---------------------------------------

@@ -58,7 +58,7 @@ public:
 template <int B>
 class CSampleIncrementer : public ISampleIncrementer<B> {
 public:
-    typedef std::vector<int>::const_iterator CCursor;
+    typedef std::vector<std::int64_t>::const_iterator CCursor;
 
     CSampleIncrementer(int channelCount, std::vector<int> const& channels) : mInitialIncrement(0)
     {

@@ -40,6 +40,9 @@ double CRingBufferer::GetRingBufferTime() const { return mFactory->GetBufferTime
 
 void CRingBufferer::StartBufferingThread(GT::IRunnable& runnable, int priority)
 {
+    // A thread that is already running polls until it is told to terminate:
+    // dropping it unsignalled would wait for it forever.
+    JoinBufferingThread();
     std::unique_ptr<GT::AThread> thread = GT::CThreadFactory::Create(runnable);
     mThread.reset(thread.release());
     // The loop reads the thread through this pointer only, which stays put
@@ -80,10 +83,14 @@ bool CRingBufferer::PrivateStartBuffering(boost::shared_ptr<ISampleIteratorBase>
     if (!ring) {
         return false;
     }
-    mSource = iterator;
-    mTransformer = transformer;
-    mRing = ring;
-    mIsInput = isInput;
+    {
+        // A thread that is already buffering reads these under the lock.
+        std::lock_guard<std::mutex> lock(mSourceMutex);
+        mSource = iterator;
+        mTransformer = transformer;
+        mRing = ring;
+        mIsInput = isInput;
+    }
     // The recording direction starts with an empty ring: an output stream
     // cannot be read for a first fill.
     if (mIsInput) {
@@ -150,6 +157,11 @@ void CRingBufferer::SignalToTerminateBufferingThread()
 void CRingBufferer::StopBufferingThread()
 {
     mActive.store(false, std::memory_order_release);
+    JoinBufferingThread();
+}
+
+void CRingBufferer::JoinBufferingThread()
+{
     SignalToTerminateBufferingThread();
     // Destroying the thread object joins the thread.
     boost::shared_ptr<GT::AThread> thread;

@@ -44,7 +44,8 @@ public:
     void SetRingBufferTime(double seconds);
     double GetRingBufferTime() const;
 
-    // Creates the thread for the runnable, sets its priority and starts it.
+    // Creates the thread for the runnable, sets its priority and starts it; a
+    // thread started before is stopped and joined first.
     void StartBufferingThread(GT::IRunnable& runnable, int priority);
 
     // Makes the transformer and the ring for the iterator's attribute; for an
@@ -79,6 +80,8 @@ public:
     std::mutex& SourceMutex() const { return mSourceMutex; }
 
 private:
+    // Signals the thread, if any, and joins it; buffering stays as it was.
+    void JoinBufferingThread();
     bool PrivateStartBuffering(boost::shared_ptr<ISampleIteratorBase> const& iterator, bool isInput);
 
     boost::shared_ptr<ISampleIteratorBase> mSource;

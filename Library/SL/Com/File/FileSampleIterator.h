@@ -78,10 +78,15 @@ public:
 
     value_type Get() override { return BufferDetail::CSampleAccess<N>::Read(mFileOrder, mSample); }
 
-    // Reads the first sample of the frame; the stream's error state is kept,
-    // so a failed stream stays failed.
+    // Reads the first sample of the frame. While the iterator is valid the
+    // only failure its stream can carry is the read ahead past the range's
+    // end (the range ending at the end of the file), which is cleared so that
+    // the stream can be read again; an invalid iterator stays invalid.
     void SetLocation(std::int32_t frame) override
     {
+        if (mIsValid) {
+            mStream->clear();
+        }
         std::int64_t const position = static_cast<std::int64_t>(mRange.mBegin) + AttributeByteCount(mAttribute, frame);
         mStream->seekg(static_cast<std::streamoff>(position), std::ios::beg);
         mPosition = position;

@@ -6,6 +6,7 @@
 // editor sets through CEnvelopeSelector.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,9 +26,19 @@ namespace SL {
 
 class CEnvelopePoint {
 public:
-    // Orders points by x alone.
+    // Orders points by x alone. An x that is not a number sorts after every
+    // number (and all of them count as one key), so the order stays strict
+    // and weak: with a plain < such a point would compare equal to every
+    // other, and once it stood first in the list no later point could be
+    // inserted.
     struct FLessX {
-        bool operator()(CEnvelopePoint const& a, CEnvelopePoint const& b) const { return a.mX < b.mX; }
+        bool operator()(CEnvelopePoint const& a, CEnvelopePoint const& b) const
+        {
+            if (std::isnan(b.mX)) {
+                return !std::isnan(a.mX);
+            }
+            return a.mX < b.mX;
+        }
     };
 
     CEnvelopePoint() : mX(0.0), mY(0.0), mSelected(false) {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <cstdint>
@@ -209,4 +210,72 @@ TEST(RingBufferingThreadTest, FullChainDeliversEveryFrame)
         ASSERT_EQ(expected, read[2 * i + 1]) << "frame " << i;
     }
     EXPECT_TRUE(chain.IsValid());
+}
+
+namespace {
+
+struct CFillRunnable : GT::IRunnable {
+    explicit CFillRunnable(CRingBufferer& bufferer) : mBufferer(bufferer) {}
+    void Run() override { mBufferer.RunFillRingBuffer(); }
+    CRingBufferer& mBufferer;
+};
+
+} // namespace
+
+// A bufferer that is given a second source while its thread buffers the
+// first, and then a second thread: the old thread is stopped and joined (it
+// was waited for forever), the fields it reads are swapped under the lock,
+// and the ring then holds the second source.
+TEST(RingBufferingThreadTest, BuffererTakesANewSourceAndANewThread)
+{
+    CRingBufferer bufferer;
+    CFillRunnable runnable(bufferer);
+    bufferer.SetRingBufferTime(0.1);
+    bufferer.StartBufferingThread(runnable, 0);
+    std::vector<short> const firstRamp = Ramp16(20000);
+    std::vector<short> secondRamp(firstRamp.rbegin(), firstRamp.rend());
+    ASSERT_TRUE(bufferer.StartBuffering(boost::shared_ptr<IInputSampleIterator>(
+        boost::make_shared<SLTest::CVectorInputIterator<kFormatInteger16>>(firstRamp, 1, 1000.0))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(bufferer.StartBuffering(boost::shared_ptr<IInputSampleIterator>(
+        boost::make_shared<SLTest::CVectorInputIterator<kFormatInteger16>>(secondRamp, 1, 1000.0))));
+    bufferer.StartBufferingThread(runnable, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+
+    ITypedSampleBuffer<kFormatInteger16>& ring =
+        static_cast<ITypedSampleBuffer<kFormatInteger16>&>(*bufferer.GetRingBuffer());
+    IRingSampleBufferMixin& status = dynamic_cast<IRingSampleBufferMixin&>(ring);
+    // 128 frames at least, whatever the rate: the new ring was filled at once.
+    ASSERT_EQ(128, status.GetAvailableInputFrameCount());
+    auto in = ring.InputBegin();
+    for (std::size_t i = 0; i < 128; ++i) {
+        ASSERT_EQ(secondRamp[i], *in) << i;
+        ++in;
+    }
+    bufferer.StopBufferingThread();
+}
+
+// Destroying the decorator while its thread is refilling from a long source:
+// the thread is stopped and joined before the ring, the transformer and the
+// source are released.
+TEST(RingBufferingThreadTest, DecoratorDestroyedWhileBuffering)
+{
+    std::vector<short> const ramp = Ramp16(200000);
+    for (int round = 0; round < 20; ++round) {
+        boost::shared_ptr<IInputSampleIterator> source =
+            boost::make_shared<SLTest::CVectorInputIterator<kFormatInteger16>>(ramp, 2, 1000.0);
+        boost::shared_ptr<IInputSampleIterator> decorator =
+            CSampleIteratorRingBufferingDecorator<kFormatInteger16>::Create(source, 0.2, 5);
+        ASSERT_TRUE(decorator);
+        source.reset();
+        ITypedInputSampleIterator<kFormatInteger16>& reader =
+            static_cast<ITypedInputSampleIterator<kFormatInteger16>&>(*decorator);
+        std::vector<short> const read = Drain(reader, static_cast<std::size_t>(100 + round * 37));
+        ASSERT_EQ(static_cast<std::size_t>(100 + round * 37), read.size());
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), ramp.begin()));
+        if (round % 2 == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(round));
+        }
+        decorator.reset();
+    }
 }

@@ -1,5 +1,7 @@
 #include "SL/Com/Model/Envelope.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,34 @@ TEST(Envelope, PointsStaySortedAndUnique)
     EXPECT_EQ(truncated.GetLocation(), GT::CRange<std::int32_t>(-1, 10));
     CEnvelope far = WithPoints({CEnvelopePoint(-1e12, 0), CEnvelopePoint(1e12, 0)});
     EXPECT_EQ(far.GetLocation(), GT::CRange<std::int32_t>(-2147483647 - 1, 2147483647));
+}
+
+// A point whose x is not a number sorts after every other and counts as one
+// key; it must neither stand for an unrelated x nor block later points.
+TEST(Envelope, PointWithoutNumericXSortsLast)
+{
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    CEnvelope first(SL::CWaveFormat::None);
+    EXPECT_TRUE(first.insert(CEnvelopePoint(nan, 0)).second);
+    EXPECT_TRUE(first.insert(CEnvelopePoint(2, 20)).second);
+    EXPECT_TRUE(first.insert(CEnvelopePoint(1, 10)).second);
+    EXPECT_FALSE(first.insert(CEnvelopePoint(nan, 5)).second);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].mX, 1.0);
+    EXPECT_EQ(first[1].mX, 2.0);
+    EXPECT_TRUE(std::isnan(first[2].mX));
+
+    CEnvelope later = WithPoints({CEnvelopePoint(1, 10), CEnvelopePoint(2, 20)});
+    auto const added = later.insert(CEnvelopePoint(nan, 0));
+    EXPECT_TRUE(added.second);
+    EXPECT_EQ(later.size(), 3u);
+    EXPECT_EQ(later[0].mY, 10.0); // x = 1 was not taken for the same key
+    EXPECT_TRUE(later.insert(CEnvelopePoint(3, 30)).second);
+    EXPECT_EQ(later[2].mX, 3.0);
+
+    CEnvelopeSelector selector(later);
+    selector.Select(GT::CRange<double>(0.0, 10.0), true);
+    EXPECT_EQ(selector.GetSelected(true), std::vector<int>({0, 1, 2}));
 }
 
 TEST(Envelope, EqualityCopiesAndClone)

@@ -1,0 +1,209 @@
+#include "SL/Com/Convert/FftProcessorPrimitive.h"
+
+#include "GT/Com/Progress.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace SL {
+
+namespace {
+
+#if defined(__GNUC__)
+// Two doubles side by side, for the vector unit of whatever processor the
+// build is for.
+typedef double CPair __attribute__((vector_size(16)));
+
+inline CPair LoadPair(double const* p) {
+    CPair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StorePair(double* p, CPair v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// a := a + w b, b := a - w b, on one complex value each.
+inline void Butterfly(double* a, double* b, double const* w) {
+    CPair const vb = LoadPair(b);
+    CPair const swapped = __builtin_shufflevector(vb, vb, 1, 0);
+    CPair const t = LoadPair(w) * vb + LoadPair(w + 2) * swapped;
+    CPair const va = LoadPair(a);
+    StorePair(b, va - t);
+    StorePair(a, va + t);
+}
+#else
+inline void Butterfly(double* a, double* b, double const* w) {
+    double const tr = w[0] * b[0] + w[2] * b[1];
+    double const ti = w[1] * b[1] + w[3] * b[0];
+    double const ar = a[0];
+    double const ai = a[1];
+    b[0] = ar - tr;
+    b[1] = ai - ti;
+    a[0] = ar + tr;
+    a[1] = ai + ti;
+}
+#endif
+
+bool IsPowerOfTwo(std::size_t n) {
+    return n != 0u && (n & (n - 1u)) == 0u;
+}
+
+} // namespace
+
+CFftProcessorPrimitive::CFftProcessorPrimitive() : mRotatorTable(), mProgress(&GT::IProgress::NullProgress()) {}
+
+CFftProcessorPrimitive::CFftProcessorPrimitive(GT::IProgress& progress) : mRotatorTable(), mProgress(&progress) {}
+
+void CFftProcessorPrimitive::MakeRotatorTable(std::int32_t length) {
+    if (length < 2) {
+        mRotatorTable.clear();
+        return;
+    }
+    std::size_t const half = static_cast<std::size_t>(length) / 2u;
+    if (mRotatorTable.size() == half) {
+        return;
+    }
+    mRotatorTable.resize(half);
+    if (half == 1u) {
+        // Length 2: the quarter-turn half of the table does not exist.
+        mRotatorTable[0] = std::complex<double>(1.0, 0.0);
+        return;
+    }
+    std::size_t const quarter = half / 2u;
+    double const theta = 2.0 * 3.14159265358979323846 / static_cast<double>(length);
+    double const c = std::cos(theta);
+    double const s = std::sin(theta);
+    double re = 1.0;
+    double im = 0.0;
+    for (std::size_t k = 0; k < quarter; ++k) {
+        mRotatorTable[k] = std::complex<double>(re, im);
+        mRotatorTable[k + quarter] = std::complex<double>(im, -re);
+        double const re2 = re * c + im * s;
+        im = im * c - re * s;
+        re = re2;
+    }
+}
+
+void CFftProcessorPrimitive::ReverseBit(CComplexVector& z) {
+    std::size_t const n = z.size();
+    if (n < 2u) {
+        return;
+    }
+    // r runs through the bit-reversed indices by a reversed carry.
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (r < i) {
+            std::swap(z[i], z[r]);
+        }
+        std::size_t bit = n >> 1;
+        while (bit != 0u && (r & bit) != 0u) {
+            r ^= bit;
+            bit >>= 1;
+        }
+        r |= bit;
+    }
+}
+
+void CFftProcessorPrimitive::Fft(CComplexVector& z) {
+    Transform(z, false);
+}
+
+void CFftProcessorPrimitive::Ifft(CComplexVector& z) {
+    Transform(z, true);
+}
+
+void CFftProcessorPrimitive::Transform(CComplexVector& z, bool inverse) {
+    std::size_t const n = z.size();
+    // The transform lengths are 32-bit counts; anything else is no transform.
+    if (!IsPowerOfTwo(n) || n > (std::size_t(1) << 30)) {
+        return;
+    }
+    MakeRotatorTable(static_cast<std::int32_t>(n));
+    ReverseBit(z);
+    // Plain arithmetic on the parts: std::complex multiplication carries
+    // non-finite handling that is of no use here and costs a call per product.
+    double* const data = reinterpret_cast<double*>(z.data());
+    std::complex<double> const* const table = mRotatorTable.data();
+    double const sign = inverse ? -1.0 : 1.0;
+    // The factors of one stage side by side, so that the butterflies run over
+    // contiguous memory group after group; every butterfly is the same as in
+    // the factor-by-factor order, so the result is too.
+    // Per factor w = (wr, wi) the pairs (wr, wr) and (-wi, wi): the product
+    // t = w b is then (wr, wr) * (br, bi) + (-wi, wi) * (bi, br), the same
+    // two products and one sum per part as written out by hand.
+    mStageFactors.resize(2u * n);
+    double* const factors = mStageFactors.data();
+    for (std::size_t m = 2; m <= n; m <<= 1) {
+        if (mProgress->IsCanceled()) {
+            return;
+        }
+        mProgress->Increase();
+        std::size_t const half = m / 2u;
+        std::size_t const stride = n / m;
+        if (m == 2u) {
+            // The one factor is 1.
+            for (std::size_t g = 0; g < stride; ++g) {
+                double* const za = data + 4u * g;
+                double const ar = za[0];
+                double const ai = za[1];
+                double const br = za[2];
+                double const bi = za[3];
+                za[0] = ar + br;
+                za[1] = ai + bi;
+                za[2] = ar - br;
+                za[3] = ai - bi;
+            }
+            continue;
+        }
+        if (m == 4u) {
+            // The factors are 1 and -i (i for the inverse): no products.
+            for (std::size_t g = 0; g < stride; ++g) {
+                double* const z0 = data + 8u * g;
+                double const ar = z0[0];
+                double const ai = z0[1];
+                double const br = z0[4];
+                double const bi = z0[5];
+                z0[0] = ar + br;
+                z0[1] = ai + bi;
+                z0[4] = ar - br;
+                z0[5] = ai - bi;
+                double const cr = z0[2];
+                double const ci = z0[3];
+                double const tr = inverse ? -z0[7] : z0[7];
+                double const ti = inverse ? z0[6] : -z0[6];
+                z0[2] = cr + tr;
+                z0[3] = ci + ti;
+                z0[6] = cr - tr;
+                z0[7] = ci - ti;
+            }
+            continue;
+        }
+        for (std::size_t j = 0; j < half; ++j) {
+            double const wr = table[j * stride].real();
+            double const wi = sign * table[j * stride].imag();
+            factors[4u * j] = wr;
+            factors[4u * j + 1u] = wr;
+            factors[4u * j + 2u] = -wi;
+            factors[4u * j + 3u] = wi;
+        }
+        for (std::size_t g = 0; g < stride; ++g) {
+            double* const za = data + 2u * g * m;
+            double* const zb = za + 2u * half;
+            for (std::size_t j = 0; j < half; ++j) {
+                Butterfly(za + 2u * j, zb + 2u * j, factors + 4u * j);
+            }
+        }
+    }
+    if (inverse) {
+        double const scale = static_cast<double>(n);
+        for (std::size_t i = 0; i < 2u * n; ++i) {
+            data[i] /= scale;
+        }
+    }
+}
+
+} // namespace SL

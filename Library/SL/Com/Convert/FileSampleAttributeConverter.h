@@ -1,0 +1,141 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "GT/Com/Numeric.h"
+#include "SL/Com/Convert/FftProcessorPrimitive.h"
+#include "SL/Com/Model/BitDepth.h"
+#include "SL/Com/Model/LocatableBuffer.h"
+#include "SL/Com/Model/SampleAttribute.h"
+
+namespace GT {
+class IProgress;
+}
+
+namespace SL {
+
+class ISampleBuffer;
+class IFileSampleBufferFactory;
+template <int N>
+class CFileSampleBuffer;
+
+// Turns one audio file into another of a given file format, sample format and
+// sample rate, block by block so that memory stays bounded whatever the
+// file's length. Each block is read with a margin of neighbouring frames,
+// taken to 64-bit floating point channel by channel, low-pass filtered when
+// the rate goes down, resampled when the rate changes, and appended to the
+// destination, whose header is written once the whole file is through.
+class CFileSampleAttributeConverter {
+public:
+    enum EError {
+        eConverted = 0,
+        eUnchanged = 1,
+        eCanceled = 2,
+        eFailed = 3,
+    };
+
+    // Any other value: no anti-aliasing filter.
+    enum EAntialiasingAlgorithm : std::int32_t {
+        eAntialiasingFft = 0,
+        eAntialiasingFir = 1,
+    };
+
+    // With eAntialiasingFir the margin is 65 frames whatever is passed; a null
+    // progress sink stands for the shared do-nothing sink.
+    CFileSampleAttributeConverter(CWaveFileFormat const& fileFormat, CBitDepth const& bitDepth, double sampleRate,
+        EAntialiasingAlgorithm algorithm, std::int32_t blockFrameCount, std::int32_t marginFrameCount,
+        GT::IProgress* progress);
+
+    // The same as the next with a new WAV and AIFF factory, skipping a source
+    // that already has the target's file format, sample format and rate.
+    EError Convert(std::string const& sourcePath, std::string const& destinationPath);
+    // Opens the source and creates the destination through the factory and
+    // converts; with skipIfSame a source that already has the target's file
+    // format, sample format and rate gives eUnchanged and nothing is created.
+    EError Convert(std::string const& sourcePath, std::string const& destinationPath,
+        boost::shared_ptr<IFileSampleBufferFactory> factory, bool skipIfSame);
+    // Picks the source format's instance; the buffers are file sample buffers
+    // whose class matches their format code (std::bad_cast otherwise).
+    EError Convert(ISampleBuffer& source, ISampleBuffer& destination);
+    // Picks the destination format's instance.
+    template <int A>
+    EError Convert(CFileSampleBuffer<A>& source, ISampleBuffer& destination);
+    // The block loop, then the destination's header.
+    template <int A, int B>
+    EError Convert(CFileSampleBuffer<A>& source, CFileSampleBuffer<B>& destination);
+
+    // Kaiser-windowed sinc low-pass of order + 1 taps for sampling rate fs,
+    // cutoff fc (same unit) and stop-band attenuation in dB.
+    static boost::shared_ptr<std::vector<double> > MakeFirTable(
+        std::int32_t order, double samplingRate, double cutoff, double attenuation);
+
+    // Per-channel steps on one channel window (the block and its margins).
+    // Both filters work in place and answer true, except that the FFT filter
+    // answers false and leaves the samples for a window whose length is no
+    // power of two of at least 4.
+    bool AntialiasByFir(double sourceRate, std::vector<double>& samples) const;
+    bool AntialiasByFft(double sourceRate, std::vector<double>& samples) const;
+    // Resamples the block's part of the window to the target rate, starting at
+    // the carried position (source frames) and handing on the next one; the
+    // result lies at its output frame numbers. Never an empty pointer.
+    boost::shared_ptr<CLocatableBuffer<double> > ConvertSampleRate(double sourceRate,
+        CLocatableBuffer<double> const& window, GT::CRange<std::int32_t> const& block, double& position) const;
+
+protected:
+    // Whether the settings can convert a source of this description: a
+    // positive finite rate on both sides, a usable block and margin (the
+    // margin covers the resampler's reach, the FFT window is a power of two),
+    // and block buffers of bounded size.
+    bool CanConvert(CSampleAttribute const& source, CBitDepth const& target) const;
+
+    // The block loop over the source's sample bytes from dataBegin in the
+    // input stream, appending to the output stream in the given byte order.
+    // Progress and cancellation as for a file; the header is not written.
+    template <int A, int B>
+    EError ConvertStreams(CSampleAttribute const& source, std::istream& in, std::int64_t dataBegin,
+        GT::CEndianness::EEndian destinationEndian, std::ostream& out);
+
+    // The same, the instance chosen by the source's and the target's sample
+    // format codes; eFailed for a code outside the seven formats.
+    EError ConvertStreams(CSampleAttribute const& source, std::istream& in, std::int64_t dataBegin,
+        GT::CEndianness::EEndian destinationEndian, std::ostream& out);
+
+    // Both channel windows through the FFT low-pass at once, as the real and
+    // imaginary parts of one transform; each comes out as AntialiasByFft
+    // would leave it.
+    bool AntialiasByFftPair(double sourceRate, std::vector<double>& first, std::vector<double>& second) const;
+
+    // ConvertSampleRate into a buffer that the caller keeps from block to
+    // block, relocated to the output frames.
+    void ConvertSampleRate(double sourceRate, CLocatableBuffer<double> const& window,
+        GT::CRange<std::int32_t> const& block, double& position, CLocatableBuffer<double>& result) const;
+
+    // Both windows (two channels of one block, at one location) resampled
+    // along the same positions, each as ConvertSampleRate would.
+    void ConvertSampleRatePair(double sourceRate, CLocatableBuffer<double> const& first,
+        CLocatableBuffer<double> const& second, GT::CRange<std::int32_t> const& block, double& position,
+        CLocatableBuffer<double>& firstResult, CLocatableBuffer<double>& secondResult) const;
+
+private:
+    CWaveFileFormat mFileFormat;
+    CBitDepth mBitDepth;
+    double mSampleRate;
+    EAntialiasingAlgorithm mAntialiasingAlgorithm;
+    std::int32_t mBlockFrameCount;
+    std::int32_t mMarginFrameCount;
+    GT::IProgress* mProgress;
+
+    // Working memory of the filters, kept so that blocks do not allocate; it
+    // carries nothing from one call to the next.
+    mutable CFftProcessorPrimitive mFft;
+    mutable std::vector<std::complex<double> > mSpectrum;
+    mutable std::vector<double> mFiltered;
+};
+
+} // namespace SL

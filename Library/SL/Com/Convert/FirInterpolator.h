@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace SL {
+
+// Band-limited interpolation by a Hann-windowed sinc of T taps:
+//   kernel(d) = 1/2 (1 + cos(2 pi d / T)) sin(pi d) / (pi d), kernel(0) = 1,
+// evaluated on the fly. Per interpolated value only the window's shift and one
+// sine are computed with trigonometric calls; each tap's window value is its
+// fixed angle turned by that shift.
+class CFirInterpolator {
+public:
+    explicit CFirInterpolator(std::int32_t tapCount);
+
+    std::int32_t GetTapCount() const { return mTapCount; }
+
+    // x points at the sample of the integer position n, c is the fraction;
+    // answers the value at n + c. The taps read x[-(T/2 - 1)] … x[T/2].
+    template <class Iterator>
+    double Interpolate(Iterator x, double c) const {
+        if (c == 0.0) {
+            return x[0];
+        }
+        CWeights weights(mTapCount);
+        if (!MakeWeights(c, weights.Data())) {
+            return 0.0;
+        }
+        return Sum(x, weights.Data());
+    }
+
+    // Interpolate on two sequences at the same position (two channels of one
+    // frame), the kernel values made once for both.
+    template <class Iterator>
+    void InterpolatePair(Iterator x, Iterator y, double c, double& first, double& second) const {
+        if (c == 0.0) {
+            first = x[0];
+            second = y[0];
+            return;
+        }
+        CWeights weights(mTapCount);
+        if (!MakeWeights(c, weights.Data())) {
+            first = 0.0;
+            second = 0.0;
+            return;
+        }
+        first = Sum(x, weights.Data());
+        second = Sum(y, weights.Data());
+    }
+
+    static constexpr double kPi = 3.14159265358979323846;
+
+private:
+    // Room for the kernel values of one interpolated value: on the stack for
+    // the usual tap counts, so that a call neither allocates nor shares
+    // memory with another call.
+    class CWeights {
+    public:
+        explicit CWeights(std::int32_t count) : mHeap() {
+            if (count > kStackTapCount) {
+                mHeap.resize(static_cast<std::size_t>(count));
+            }
+        }
+        double* Data() { return mHeap.empty() ? mStack : mHeap.data(); }
+
+    private:
+        static constexpr std::int32_t kStackTapCount = 256;
+        double mStack[kStackTapCount];
+        std::vector<double> mHeap;
+    };
+
+    // The taps weighted by the kernel values w. Four running sums side by
+    // side keep the taps independent of each other; they are added up at the
+    // end.
+    template <class Iterator>
+    double Sum(Iterator x, double const* w) const {
+        std::int32_t const k0 = -(mTapCount / 2 - 1);
+        double s[4] = {0.0, 0.0, 0.0, 0.0};
+        std::int32_t i = 0;
+        for (; i + 4 <= mTapCount; i += 4) {
+            s[0] += w[i] * x[k0 + i];
+            s[1] += w[i + 1] * x[k0 + i + 1];
+            s[2] += w[i + 2] * x[k0 + i + 2];
+            s[3] += w[i + 3] * x[k0 + i + 3];
+        }
+        for (; i < mTapCount; ++i) {
+            s[0] += w[i] * x[k0 + i];
+        }
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+
+    // The T kernel values of the taps for the fraction c into w: the
+    // window's cosine of each tap is its fixed angle turned by the fraction's
+    // shift, and sin(pi (k - c)) is one sine with the sign alternating from
+    // tap to tap. False when there are no taps.
+    bool MakeWeights(double c, double* w) const;
+
+    std::int32_t mTapCount;
+    // Per tap k: cos and sin of 2 pi k / T, k pi, and the sign of the sinc's
+    // numerator relative to the first tap. Turning each tap's angle by the
+    // shift gives what a rotation from tap to tap would, without its running
+    // rounding and without a chain from one tap to the next.
+    std::vector<double> mTapCos;
+    std::vector<double> mTapSin;
+    std::vector<double> mTapPi;
+    std::vector<double> mTapSign;
+};
+
+// Walks a sample sequence in fractional steps and interpolates at each step.
+// The position is kept as an integer part and a fraction so that the integer
+// part never accumulates in floating point.
+template <class Interpolator, class Iterator>
+class FFirInterpolatorBase {
+public:
+    FFirInterpolatorBase(std::int32_t tapCount, Iterator samples, double start)
+        : mInterpolator(tapCount), mSamples(samples), mIntegerPosition(0), mFractionalPosition(0.0) {
+        double integer = 0.0;
+        mFractionalPosition = std::modf(start, &integer);
+        mIntegerPosition = static_cast<std::int32_t>(integer);
+    }
+
+    // Answers the value at the current position, then advances by the step.
+    double operator()(double step) {
+        double const value = mInterpolator.Interpolate(mSamples + mIntegerPosition, mFractionalPosition);
+        double integer = 0.0;
+        mFractionalPosition = std::modf(step + mFractionalPosition, &integer);
+        mIntegerPosition += static_cast<std::int32_t>(integer);
+        return value;
+    }
+
+    std::int32_t GetIntegerPosition() const { return mIntegerPosition; }
+    double GetFractionalPosition() const { return mFractionalPosition; }
+
+private:
+    Interpolator mInterpolator;
+    Iterator mSamples;
+    std::int32_t mIntegerPosition;
+    double mFractionalPosition;
+};
+
+template <class Iterator>
+class FFirInterpolator : public FFirInterpolatorBase<CFirInterpolator, Iterator> {
+public:
+    FFirInterpolator(std::int32_t tapCount, Iterator samples, double start)
+        : FFirInterpolatorBase<CFirInterpolator, Iterator>(tapCount, samples, start) {}
+};
+
+// The same kernel precomputed for P phases per sample distance: entry k holds
+// kernel(k / P) for the T/2 distances on one side (the kernel is symmetric).
+class CTableFirInterpolator {
+public:
+    CTableFirInterpolator(std::int32_t tapCount, std::int32_t phaseCount);
+
+    std::int32_t GetTapCount() const { return mTapCount; }
+    std::int32_t GetPhaseCount() const { return mPhaseCount; }
+    std::vector<double> const& GetTable() const { return mTable; }
+
+private:
+    std::int32_t mTapCount;
+    std::int32_t mPhaseCount;
+    std::vector<double> mTable;
+};
+
+} // namespace SL
