@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "SL/Com/File/Dto.h"
 #include "SL/Com/File/FormAiffFileChunks.h"
@@ -24,14 +25,19 @@ boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory> AiffUnmarshalFuzzFactor
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string const bytes(reinterpret_cast<char const*>(data), size);
-    SL::CBitDepth const* const depths[] = {&SL::CBitDepth::None, &SL::CBitDepth::Float64, &SL::CBitDepth::Integer8};
+    // Header only as the import peek reads it (forced to FLOAT64); with the
+    // samples in memory in the file's own format, forced to the other 8-bit
+    // signedness, and written back.
+    SL::CBitDepth const* const headerDepths[] = {&SL::CBitDepth::Float64};
+    SL::CBitDepth const* const loadedDepths[] = {&SL::CBitDepth::None, &SL::CBitDepth::Integer8};
     for (bool loads : {false, true}) {
         std::istringstream in(bytes);
         SL::CFormAiffDto dto(AiffUnmarshalFuzzFactory(loads));
         if (!dto.Read(in)) {
             continue;
         }
-        for (SL::CBitDepth const* depth : depths) {
+        for (SL::CBitDepth const* depth : loads ? std::vector<SL::CBitDepth const*>(loadedDepths, loadedDepths + 2)
+                                                : std::vector<SL::CBitDepth const*>(headerDepths, headerDepths + 1)) {
             std::unique_ptr<SL::IWave> wave = SL::Private::CWaveMarshallerToFormAiffDtoX::Unmarshall(dto, *depth);
             if (!wave) {
                 continue;

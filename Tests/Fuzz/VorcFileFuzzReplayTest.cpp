@@ -8,16 +8,5 @@
 
 TEST(VorcFileFuzzReplay, SeedsAndTheirMutationsRunClean)
 {
-    std::vector<QxTest::CBytes> const seeds = QxTest::GenerateSeeds(std::string(QX_SOURCE_DIR) + "/Fuzz/seeds/VorcFile.py");
-    ASSERT_FALSE(seeds.empty());
-    std::size_t runs = 0;
-    for (QxTest::CBytes const& seed : seeds) {
-        EXPECT_EQ(0, LLVMFuzzerTestOneInput(seed.data(), seed.size()));
-        ++runs;
-        for (QxTest::CBytes const& mutation : QxTest::MutationsOf(seed)) {
-            EXPECT_EQ(0, LLVMFuzzerTestOneInput(mutation.data(), mutation.size()));
-            ++runs;
-        }
-    }
-    EXPECT_GT(runs, seeds.size());
+    QxTest::ReplaySeeds("VorcFile.py", LLVMFuzzerTestOneInput);
 }

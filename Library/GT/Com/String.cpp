@@ -111,11 +111,32 @@ int Sign(int comparison)
 
 // ---- 32-bit integers ---------------------------------------------------
 
-// A scanned 64-bit value taken as a 32-bit number: -2^31 .. 2^32 - 1 give
-// their 32-bit pattern, anything else does not fit.
-bool Fit32(long long scanned, std::int32_t& value)
+// Whether a number text as "%li" reads it (blanks, a sign, then "0x") is
+// hexadecimal.
+bool IsHexText(char const* text)
 {
-    if (scanned < static_cast<long long>(INT32_MIN) || scanned > static_cast<long long>(UINT32_MAX)) {
+    while (IsSpace(*text)) {
+        ++text;
+    }
+    if (*text == '+' || *text == '-') {
+        ++text;
+    }
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// The largest value a number text may have: a hexadecimal text is a 32-bit
+// pattern and may reach 2^32 - 1 (so "0xFFFFFFFF" reads back as -1, as
+// ToString writes it); a decimal or octal text is a value and must fit.
+long long UpperLimit(char const* text)
+{
+    return IsHexText(text) ? static_cast<long long>(UINT32_MAX) : static_cast<long long>(INT32_MAX);
+}
+
+// A scanned 64-bit value taken as a 32-bit number: -2^31 .. upper give their
+// 32-bit pattern, anything else does not fit.
+bool Fit32(long long scanned, long long upper, std::int32_t& value)
+{
+    if (scanned < static_cast<long long>(INT32_MIN) || scanned > upper) {
         return false;
     }
     value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned long long>(scanned)));
@@ -127,8 +148,9 @@ std::int32_t Negate32(std::int32_t value)
     return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value));
 }
 
-// One "%li" conversion in the C locale; the number of values converted.
-int ScanOne(char const* text, char const* format, std::int32_t& value)
+// One "%li" conversion in the C locale, refused beyond upper; the number of
+// values converted.
+int ScanOne(char const* text, char const* format, long long upper, std::int32_t& value)
 {
     CCLocaleScope scope;
     long long scanned = 0;
@@ -137,7 +159,7 @@ int ScanOne(char const* text, char const* format, std::int32_t& value)
         return converted < 0 ? 0 : converted;
     }
     std::int32_t fitted = 0;
-    if (!Fit32(scanned, fitted)) {
+    if (!Fit32(scanned, upper, fitted)) {
         return 0;
     }
     value = fitted;
@@ -411,8 +433,12 @@ bool ToLong(char const* text, std::int32_t* value)
         negative = true;
         ++text;
     }
+    // After a '-' a decimal magnitude may reach 2^31, the magnitude of the
+    // smallest value.
+    long long const upper = IsHexText(text) ? static_cast<long long>(UINT32_MAX)
+                                            : static_cast<long long>(INT32_MAX) + (negative ? 1 : 0);
     std::int32_t parsed = 0;
-    if (ScanOne(text, "%lli", parsed) != 1) {
+    if (ScanOne(text, "%lli", upper, parsed) != 1) {
         return false;
     }
     if (value != nullptr) {
@@ -576,7 +602,7 @@ double ToDouble(std::string const& text)
 
 bool ParseString(char const* text, std::int32_t& value)
 {
-    return text != nullptr && ScanOne(text, "%lli", value) == 1;
+    return text != nullptr && ScanOne(text, "%lli", UpperLimit(text), value) == 1;
 }
 
 bool ParseString(std::string const& text, std::int32_t& value)
@@ -586,7 +612,7 @@ bool ParseString(std::string const& text, std::int32_t& value)
 
 bool ParseStringD(char const* text, std::int32_t& value)
 {
-    return text != nullptr && ScanOne(text, "%lld", value) == 1;
+    return text != nullptr && ScanOne(text, "%lld", INT32_MAX, value) == 1;
 }
 
 bool ParseStringD(std::string const& text, std::int32_t& value)
@@ -602,12 +628,13 @@ bool ParseString(char const* text, std::int32_t& first, std::int32_t& second)
     CCLocaleScope scope;
     long long a = 0;
     long long b = 0;
-    int const converted = std::sscanf(text, "%lli,%lli", &a, &b);
+    int secondAt = 0;
+    int const converted = std::sscanf(text, "%lli,%n%lli", &a, &secondAt, &b);
     // Each value is stored as it is converted.
-    if (converted >= 1 && !Fit32(a, first)) {
+    if (converted >= 1 && !Fit32(a, UpperLimit(text), first)) {
         return false;
     }
-    if (converted >= 2 && !Fit32(b, second)) {
+    if (converted >= 2 && !Fit32(b, UpperLimit(text + secondAt), second)) {
         return false;
     }
     return converted == 2;
@@ -643,7 +670,7 @@ bool ParseString(char const* text, std::vector<std::int32_t>& values)
             return false;
         }
         std::int32_t value = 0;
-        if (field[0] == '\0' || ScanOne(field, "%lli", value) != 1) {
+        if (field[0] == '\0' || ScanOne(field, "%lli", UpperLimit(field), value) != 1) {
             return false;
         }
         values.push_back(value);

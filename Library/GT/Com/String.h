@@ -68,9 +68,10 @@ LStr255 ToLStr255(std::string const& text);
 // out-value is left unwritten.
 //
 // Integers read as by "%li": a leading "0x" reads hexadecimal, a leading 0
-// octal. Any value from -2^31 to 2^32 - 1 is taken as its 32-bit pattern (so
-// every text ToString writes in hexadecimal reads back, "0xFFFFFFFF" giving
-// -1); a larger magnitude is no number.
+// octal. A hexadecimal text up to 0xFFFFFFFF is taken as its 32-bit pattern
+// (so every text ToString writes in hexadecimal reads back, "0xFFFFFFFF"
+// giving -1); a decimal or octal text must lie in -2^31 .. 2^31 - 1. Any
+// other value is no number.
 
 bool ToLong(char const* text, std::int32_t* value);
 bool ToLong(std::string const& text, std::int32_t* value);

@@ -123,12 +123,17 @@ TEST(ToLong, TableOfTexts)
         {"-", false, 0},
         {"2147483647", true, INT32_MAX},
         {"-2147483648", true, INT32_MIN},
-        // Up to 32 bits the text's pattern counts, so hexadecimal texts read
-        // back as written by ToString.
+        // Up to 32 bits a hexadecimal text's pattern counts, so hexadecimal
+        // texts read back as written by ToString.
         {"0xFFFFFFFF", true, -1},
         {"0x80000000", true, INT32_MIN},
-        {"2147483648", true, INT32_MIN},
         {"-0x80000000", true, INT32_MIN},
+        // A decimal or octal text is a value: one beyond 32-bit range is no
+        // number, never a wrapped negative one.
+        {"2147483648", false, 0},
+        {"4294967295", false, 0},
+        {"020000000000", false, 0},
+        {"-2147483649", false, 0},
         // Beyond 32 bits: no number.
         {"0x100000000", false, 0},
         {"99999999999999999999", false, 0},
@@ -205,6 +210,12 @@ TEST(ParseString, SingleAndPairs)
     EXPECT_FALSE(ParseString("zz", value));
     EXPECT_FALSE(ParseString(static_cast<char const*>(nullptr), value));
     EXPECT_FALSE(ParseString("0x1FFFFFFFF", value));
+    EXPECT_FALSE(ParseString("3000000000", value));
+    EXPECT_FALSE(ParseStringD("2147483648", value));
+    EXPECT_TRUE(ParseString("0xFFFFFFFF", value));
+    EXPECT_EQ(-1, value);
+    EXPECT_TRUE(ParseStringD("-2147483648", value));
+    EXPECT_EQ(INT32_MIN, value);
 
     std::int32_t first = 0;
     std::int32_t second = 0;
@@ -217,6 +228,9 @@ TEST(ParseString, SingleAndPairs)
     std::pair<std::int32_t, std::int32_t> pair;
     EXPECT_TRUE(ParseString(std::string("-1,2"), pair));
     EXPECT_EQ(std::make_pair(-1, 2), pair);
+    EXPECT_TRUE(ParseString("0xFFFFFFFF, 0x80000000", pair));
+    EXPECT_EQ(std::make_pair(-1, INT32_MIN), pair);
+    EXPECT_FALSE(ParseString("0xFFFFFFFF,4294967295", pair));
 }
 
 TEST(ParseString, ListOfNumbers)
@@ -224,6 +238,10 @@ TEST(ParseString, ListOfNumbers)
     std::vector<std::int32_t> values;
     EXPECT_TRUE(ParseString("1, 2,3", values));
     EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3}), values);
+
+    values.clear();
+    EXPECT_FALSE(ParseString("0xFFFFFFFF,2147483648", values));
+    EXPECT_EQ((std::vector<std::int32_t>{-1}), values);
 
     values.clear();
     EXPECT_FALSE(ParseString("1,,2", values));

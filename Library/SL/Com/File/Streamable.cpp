@@ -98,8 +98,14 @@ bool CStreamableData::Read(std::istream& stream)
         mBytes->swap(bytes);
         return !stream.fail();
     }
-    mSize = static_cast<std::uint32_t>(n);
-    return FileDetail::SkipForward(stream, n);
+    // Left in the file, the body's size is what the file really holds: a
+    // truncated file's declared size would promise samples that are not there.
+    const std::streamoff before = stream.tellg();
+    if (before < 0 || !FileDetail::SkipForward(stream, n)) {
+        return false;
+    }
+    mSize = static_cast<std::uint32_t>(static_cast<std::int64_t>(stream.tellg()) - before);
+    return true;
 }
 
 bool CStreamableData::Write(std::ostream& stream)

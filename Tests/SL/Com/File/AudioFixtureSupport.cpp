@@ -1,5 +1,7 @@
 #include "SL/Com/File/AudioFixtureSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -312,6 +314,22 @@ std::vector<CBytes> MutationsOf(CBytes const& seed)
         }
     }
     return out;
+}
+
+void ReplaySeeds(std::string const& seedScript, int (*entry)(std::uint8_t const*, std::size_t))
+{
+    std::vector<CBytes> const seeds = GenerateSeeds(std::string(QX_SOURCE_DIR) + "/Fuzz/seeds/" + seedScript);
+    ASSERT_FALSE(seeds.empty()) << seedScript;
+    std::size_t runs = 0;
+    for (CBytes const& seed : seeds) {
+        EXPECT_EQ(0, entry(seed.data(), seed.size()));
+        ++runs;
+        for (CBytes const& mutation : MutationsOf(seed)) {
+            EXPECT_EQ(0, entry(mutation.data(), mutation.size()));
+            ++runs;
+        }
+    }
+    EXPECT_GT(runs, seeds.size());
 }
 
 }  // namespace QxTest

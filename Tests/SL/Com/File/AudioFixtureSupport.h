@@ -87,4 +87,8 @@ std::vector<CBytes> GenerateSeeds(std::string const& script);
 // truncations, flipped bytes, and size fields set to extreme values.
 std::vector<CBytes> MutationsOf(CBytes const& seed);
 
+// Runs every seed that the script under Fuzz/seeds/ writes, and the mutations
+// of each, through a fuzz harness's entry point, expecting 0 from each run.
+void ReplaySeeds(std::string const& seedScript, int (*entry)(std::uint8_t const*, std::size_t));
+
 }  // namespace QxTest

@@ -246,7 +246,9 @@ TEST(FileDataSource, TruncatedDataInAFileReadsItsHeaders)
             ASSERT_TRUE(wav.Read(*in));
             auto* data = dynamic_cast<SL::CRiffWaveFileChunks::CDataChunk*>(wav.Find(C("data")));
             ASSERT_TRUE(data);
-            EXPECT_EQ(1000u, data->GetSize());
+            // Only the ten bytes that are really there count.
+            EXPECT_EQ(10u, data->GetSize());
+            EXPECT_EQ(1000u, data->GetHeader().GetSize());
         }
     }
     // The same bytes in a string stream read the same way.

@@ -567,3 +567,45 @@ TEST(WaveMarshallerRead, AiffMarkersAndInstrumentGiveTheLoop)
     EXPECT_NEAR(-3.25, wave->GetActualNote(), 1e-12);
     EXPECT_EQ(GT::CRange<std::int32_t>(0, 100), wave->GetLocation());
 }
+
+namespace {
+
+// A file cut short: its outer size and its sample-data chunk still declare
+// the missing bytes.
+std::string Truncated(std::string bytes, std::uint32_t missing, bool bigEndian)
+{
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) {
+        unsigned char const byte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(bigEndian ? 4 + i : 7 - i)]);
+        size = (size << 8) | byte;
+    }
+    size += missing;
+    for (int i = 0; i < 4; ++i) {
+        unsigned char const byte = static_cast<unsigned char>(size >> (8 * (3 - i)));
+        bytes[static_cast<std::size_t>(bigEndian ? 4 + i : 7 - i)] = static_cast<char>(byte);
+    }
+    return bytes;
+}
+
+TEST(WaveMarshallerRead, TruncatedFilesPeekOnlyTheFramesThatAreThere)
+{
+    // The sample-data chunks promise 1000 frames; the files end after 10.
+    CByteBuilder wavData;
+    wavData.Tag("data").U32LE(4000).Fill(40, 1);
+    std::unique_ptr<CRiffWaveDto> wav = ReadWav(Truncated(WavBytes(1, 2, 8000, 16, wavData), 3960, false), false);
+    ASSERT_TRUE(wav);
+    std::unique_ptr<IWave> wavWave = CWaveMarshallerToRiffWaveDtoX::Unmarshall(*wav, CBitDepth::Float64);
+    ASSERT_TRUE(wavWave);
+    EXPECT_EQ(GT::CRange<std::int32_t>(0, 10), wavWave->GetLocation());
+
+    CByteBuilder aiffData;
+    aiffData.Tag("SSND").U32BE(8 + 4000).U32BE(0).U32BE(0).Fill(40, 1);
+    std::unique_ptr<CFormAiffDto> aiff =
+        ReadAiff(Truncated(AiffBytes(2, 1000, 16, 8000.0L, aiffData), 3960, true), false);
+    ASSERT_TRUE(aiff);
+    std::unique_ptr<IWave> aiffWave = CWaveMarshallerToFormAiffDtoX::Unmarshall(*aiff, CBitDepth::Float64);
+    ASSERT_TRUE(aiffWave);
+    EXPECT_EQ(GT::CRange<std::int32_t>(0, 10), aiffWave->GetLocation());
+}
+
+} // namespace
