@@ -48,6 +48,105 @@ inline void Butterfly(double* a, double* b, double const* w) {
 }
 #endif
 
+#if defined(__GNUC__)
+// The inverse's butterfly with the conjugate factor: (wr, wr) b - (-wi, wi) b'.
+inline void ConjugateButterfly(double* a, double* b, double const* w) {
+    CPair const vb = LoadPair(b);
+    CPair const swapped = __builtin_shufflevector(vb, vb, 1, 0);
+    CPair const t = LoadPair(w) * vb - LoadPair(w + 2) * swapped;
+    CPair const va = LoadPair(a);
+    StorePair(b, va - t);
+    StorePair(a, va + t);
+}
+
+// a := a + b, b := (a - b) w.
+inline void FrequencyButterfly(double* a, double* b, double const* w) {
+    CPair const va = LoadPair(a);
+    CPair const vb = LoadPair(b);
+    CPair const d = va - vb;
+    CPair const swapped = __builtin_shufflevector(d, d, 1, 0);
+    StorePair(a, va + vb);
+    StorePair(b, LoadPair(w) * d + LoadPair(w + 2) * swapped);
+}
+#else
+inline void ConjugateButterfly(double* a, double* b, double const* w) {
+    double const tr = w[0] * b[0] - w[2] * b[1];
+    double const ti = w[1] * b[1] - w[3] * b[0];
+    double const ar = a[0];
+    double const ai = a[1];
+    b[0] = ar - tr;
+    b[1] = ai - ti;
+    a[0] = ar + tr;
+    a[1] = ai + ti;
+}
+
+inline void FrequencyButterfly(double* a, double* b, double const* w) {
+    double const dr = a[0] - b[0];
+    double const di = a[1] - b[1];
+    a[0] += b[0];
+    a[1] += b[1];
+    b[0] = w[0] * dr + w[2] * di;
+    b[1] = w[1] * di + w[3] * dr;
+}
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(QX_NO_RUNTIME_DISPATCH)
+#define QX_FFT_AVX2 1
+// (QX_NO_RUNTIME_DISPATCH leaves only the portable path, to test it on a
+// processor that has the unit.)
+// The butterflies of one group of the unordered transforms two at a time on
+// the 256-bit unit, for processors that have it (chosen at run time). Each
+// value goes through the same operations as in the two-wide butterflies.
+typedef double CQuad __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) void AvxFrequencyGroup(double* za, double* zb, double const* factors, std::size_t half) {
+    for (std::size_t j = 0; j < half; j += 2u) {
+        CQuad a;
+        CQuad b;
+        CQuad w1;
+        CQuad w2;
+        __builtin_memcpy(&a, za + 2u * j, sizeof a);
+        __builtin_memcpy(&b, zb + 2u * j, sizeof b);
+        __builtin_memcpy(&w1, factors + 4u * j, sizeof w1);
+        __builtin_memcpy(&w2, factors + 4u * j + 4u, sizeof w2);
+        CQuad const d = a - b;
+        CQuad const swapped = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+        CQuad const sum = a + b;
+        CQuad const product = w1 * d + w2 * swapped;
+        __builtin_memcpy(za + 2u * j, &sum, sizeof sum);
+        __builtin_memcpy(zb + 2u * j, &product, sizeof product);
+    }
+}
+
+__attribute__((target("avx2"))) void AvxTimeGroup(double* za, double* zb, double const* factors, std::size_t half) {
+    for (std::size_t j = 0; j < half; j += 2u) {
+        CQuad a;
+        CQuad b;
+        CQuad w1;
+        CQuad w2;
+        __builtin_memcpy(&a, za + 2u * j, sizeof a);
+        __builtin_memcpy(&b, zb + 2u * j, sizeof b);
+        __builtin_memcpy(&w1, factors + 4u * j, sizeof w1);
+        __builtin_memcpy(&w2, factors + 4u * j + 4u, sizeof w2);
+        CQuad const swapped = __builtin_shufflevector(b, b, 1, 0, 3, 2);
+        CQuad const t = w1 * b - w2 * swapped;
+        CQuad const difference = a - t;
+        CQuad const sum = a + t;
+        __builtin_memcpy(zb + 2u * j, &difference, sizeof difference);
+        __builtin_memcpy(za + 2u * j, &sum, sizeof sum);
+    }
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+// Sub-transforms up to this many complex values (16 KiB) run all their
+// stages while they stay in the first-level cache.
+std::size_t const kCachedLength = 1024;
+
 bool IsPowerOfTwo(std::size_t n) {
     return n != 0u && (n & (n - 1u)) == 0u;
 }
@@ -106,6 +205,131 @@ void CFftProcessorPrimitive::ReverseBit(CComplexVector& z) {
         }
         r |= bit;
     }
+}
+
+void CFftProcessorPrimitive::PrepareUnordered(std::size_t n) {
+    if (mBitReversed.size() == n && mRotatorTable.size() == n / 2u) {
+        return;
+    }
+#if defined(QX_FFT_AVX2)
+    static bool const avx2 = HasAvx2();
+    mAvx2 = avx2;
+#endif
+    MakeRotatorTable(static_cast<std::int32_t>(n));
+    std::complex<double> const* const table = mRotatorTable.data();
+    mSpanFactors.assign(4u * n, 0.0);
+    for (std::size_t m = 2; m <= n; m <<= 1) {
+        std::size_t const stride = n / m;
+        double* const factors = mSpanFactors.data() + 4u * (m / 2u - 1u);
+        for (std::size_t j = 0; j < m / 2u; ++j) {
+            double const wr = table[j * stride].real();
+            double const wi = table[j * stride].imag();
+            // Factors j and j + 1 (j even) share eight values:
+            // (wr_j, wr_j, wr_j+1, wr_j+1, -wi_j, wi_j, -wi_j+1, wi_j+1).
+            double* const pair = factors + 4u * (j & ~std::size_t(1));
+            std::size_t const lane = 2u * (j & 1u);
+            pair[lane] = wr;
+            pair[lane + 1u] = wr;
+            pair[4u + lane] = -wi;
+            pair[4u + lane + 1u] = wi;
+        }
+    }
+    mBitReversed.resize(n);
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        mBitReversed[i] = static_cast<std::uint32_t>(r);
+        std::size_t bit = n >> 1;
+        while (bit != 0u && (r & bit) != 0u) {
+            r ^= bit;
+            bit >>= 1;
+        }
+        r |= bit;
+    }
+}
+
+template <bool Inverse>
+void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::size_t span) const {
+    std::size_t const half = span / 2u;
+    double const* const factors = mSpanFactors.data() + 4u * (half - 1u);
+    for (std::size_t g = 0; g < n; g += span) {
+        double* const za = data + 2u * g;
+        double* const zb = za + 2u * half;
+        if (half == 1u) {
+            // The one factor is 1.
+            double const ar = za[0];
+            double const ai = za[1];
+            za[0] = ar + zb[0];
+            za[1] = ai + zb[1];
+            zb[0] = ar - zb[0];
+            zb[1] = ai - zb[1];
+            continue;
+        }
+#if defined(QX_FFT_AVX2)
+        if (mAvx2) {
+            if (Inverse) {
+                AvxTimeGroup(za, zb, factors, half);
+            } else {
+                AvxFrequencyGroup(za, zb, factors, half);
+            }
+            continue;
+        }
+#endif
+        // Two factors at a time, as they are stored.
+        for (std::size_t j = 0; j < half; j += 2u) {
+            double const* const pair = factors + 4u * j;
+            double const first[4] = {pair[0], pair[1], pair[4], pair[5]};
+            double const second[4] = {pair[2], pair[3], pair[6], pair[7]};
+            if (Inverse) {
+                ConjugateButterfly(za + 2u * j, zb + 2u * j, first);
+                ConjugateButterfly(za + 2u * j + 2u, zb + 2u * j + 2u, second);
+            } else {
+                FrequencyButterfly(za + 2u * j, zb + 2u * j, first);
+                FrequencyButterfly(za + 2u * j + 2u, zb + 2u * j + 2u, second);
+            }
+        }
+    }
+}
+
+void CFftProcessorPrimitive::Decimate(double* data, std::size_t n) const {
+    if (n <= kCachedLength) {
+        for (std::size_t m = n; m >= 2u; m >>= 1) {
+            UnorderedPass<false>(data, n, m);
+        }
+        return;
+    }
+    UnorderedPass<false>(data, n, n);
+    Decimate(data, n / 2u);
+    Decimate(data + n, n / 2u);
+}
+
+void CFftProcessorPrimitive::Assemble(double* data, std::size_t n) const {
+    if (n <= kCachedLength) {
+        for (std::size_t m = 2; m <= n; m <<= 1) {
+            UnorderedPass<true>(data, n, m);
+        }
+        return;
+    }
+    Assemble(data, n / 2u);
+    Assemble(data + n, n / 2u);
+    UnorderedPass<true>(data, n, n);
+}
+
+void CFftProcessorPrimitive::UnorderedFft(CComplexVector& z) {
+    std::size_t const n = z.size();
+    if (n < 4u || !IsPowerOfTwo(n) || n > (std::size_t(1) << 30)) {
+        return;
+    }
+    PrepareUnordered(n);
+    Decimate(reinterpret_cast<double*>(z.data()), n);
+}
+
+void CFftProcessorPrimitive::UnorderedIfftUnscaled(CComplexVector& z) {
+    std::size_t const n = z.size();
+    if (n < 4u || !IsPowerOfTwo(n) || n > (std::size_t(1) << 30)) {
+        return;
+    }
+    PrepareUnordered(n);
+    Assemble(reinterpret_cast<double*>(z.data()), n);
 }
 
 void CFftProcessorPrimitive::Fft(CComplexVector& z) {

@@ -10,6 +10,8 @@ class IProgress;
 
 namespace SL {
 
+class CFileSampleAttributeConverter;
+
 // In-place discrete Fourier transform and its inverse by the iterative
 // radix-2 decimation-in-time method. The length must be a power of two; other
 // lengths are left untouched. One progress step per stage; a cancellation
@@ -39,8 +41,38 @@ protected:
     GT::IProgress* mProgress;
 
 private:
+    friend class CFileSampleAttributeConverter;
+
     // Scratch of the factors of the current stage, kept like the table.
     std::vector<double> mStageFactors;
+
+    // For filters that only weigh the bins and transform back, the
+    // permutations cancel out and are left out: the forward transform takes
+    // the samples in order and leaves bin k at index BitReversed()[k] (by
+    // decimation in frequency), the inverse takes the bins so placed and
+    // leaves the samples in order, N times too large (by decimation in time).
+    // Neither reports progress nor polls for cancellation. Each sub-transform
+    // that fits the cache is finished before the next one starts. The length
+    // must be a power of two of at least 4.
+    void UnorderedFft(CComplexVector& z);
+    void UnorderedIfftUnscaled(CComplexVector& z);
+    // The bit-reversed index of every index for the last unordered length.
+    std::vector<std::uint32_t> const& BitReversed() const { return mBitReversed; }
+
+    // Builds the rotator table, the factors by span and the reversed indices
+    // for the length; kept for the next transform of the same length.
+    void PrepareUnordered(std::size_t n);
+    template <bool Inverse>
+    void UnorderedPass(double* data, std::size_t n, std::size_t span) const;
+    void Decimate(double* data, std::size_t n) const;
+    void Assemble(double* data, std::size_t n) const;
+
+    // Per span m (2, 4, ..., N) from index 2 (m / 2 - 1) on, its m / 2 factors
+    // e^(-2 pi i j / m), two by two as (wr, wr, wr', wr', -wi, wi, -wi', wi').
+    std::vector<double> mSpanFactors;
+    std::vector<std::uint32_t> mBitReversed;
+    // Whether the processor has the 256-bit vector unit.
+    bool mAvx2 = false;
 
     void Transform(CComplexVector& z, bool inverse);
 };

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "GT/Com/Progress.h"
+#include "SL/Com/Convert/SampleRounding.h"
 #include "SL/Com/File/FileSampleBuffer.h"
 #include "SL/Com/File/FileSampleBufferFactory.h"
 #include "SL/Com/Model/SampleConverter.h"
@@ -200,7 +201,6 @@ template <int A, int B>
 CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStreams(CSampleAttribute const& source,
     std::istream& in, std::int64_t dataBegin, GT::CEndianness::EEndian destinationEndian, std::ostream& out) {
     typedef CSampleBitDepthConverter<A, CBitDepth::eFloat64> CToDouble;
-    typedef CSampleBitDepthConverter<CBitDepth::eFloat64, B> CFromDouble;
     typedef CStoredSample<A> CSource;
     typedef CStoredSample<B> CDestination;
     if (!CanConvert(source, CBitDepth(B))) {
@@ -260,8 +260,11 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                 // The unclipped window, silence outside the file.
                 CLocatableBuffer<double>& window = windows[k];
                 window.SetLocation(unclipped);
-                std::fill(window.begin(), window.end(), 0.0);
+                // Only the frames outside the file are cleared; the rest are
+                // written next.
                 double* const to = window.At(readRange.mBegin);
+                std::fill(window.data(), to, 0.0);
+                std::fill(to + readFrames, window.data() + window.size(), 0.0);
                 unsigned char const* from = readBytes.data() + (c + k) * sourceBytes;
                 std::int64_t const step = channels * sourceBytes;
                 for (std::int64_t i = 0; i < readFrames; ++i, from += step) {
@@ -303,7 +306,8 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                 }
                 if (outputFrames < 0) {
                     outputFrames = valueCount;
-                    writeBytes.assign(static_cast<std::size_t>(outputFrames * channels * targetBytes), 0);
+                    // Every byte is written below, channel by channel.
+                    writeBytes.resize(static_cast<std::size_t>(outputFrames * channels * targetBytes));
                 }
                 if (valueCount != outputFrames) {
                     return eFailed;
@@ -311,7 +315,7 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                 unsigned char* into = writeBytes.data() + (c + k) * targetBytes;
                 std::int64_t const step = channels * targetBytes;
                 for (std::int64_t i = 0; i < valueCount; ++i, into += step) {
-                    CDestination::Write(into, CFromDouble::Convert(values[i]), targetFlag);
+                    CDestination::Write(into, ConvertDetail::CFromDouble<B>::Convert(values[i]), targetFlag);
                 }
             }
         }

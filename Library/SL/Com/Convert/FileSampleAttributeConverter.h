@@ -136,6 +136,19 @@ private:
     mutable CFftProcessorPrimitive mFft;
     mutable std::vector<std::complex<double> > mSpectrum;
     mutable std::vector<double> mFiltered;
+    // The resampler's positions and fractions of one block, and the
+    // interpolator's working memory.
+    mutable std::vector<std::int32_t> mPositions;
+    mutable std::vector<double> mFractions;
+    mutable std::vector<std::int32_t> mIndices;
+    mutable std::vector<std::int32_t> mOrder;
+    // The FFT filter's weight per index of the unordered spectrum, for the
+    // cut bin and the single or paired form it was made for.
+    mutable std::vector<double> mBinWeights;
+    mutable std::int64_t mBinWeightsCut = -1;
+    mutable bool mBinWeightsPair = false;
+
+    double const* BinWeights(std::vector<std::uint32_t> const& reversed, std::int64_t cut, bool pair) const;
 };
 
 } // namespace SL

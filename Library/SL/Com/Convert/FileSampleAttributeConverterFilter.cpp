@@ -207,6 +207,35 @@ bool CFileSampleAttributeConverter::AntialiasByFir(double sourceRate, std::vecto
     return true;
 }
 
+double const* CFileSampleAttributeConverter::BinWeights(
+    std::vector<std::uint32_t> const& reversed, std::int64_t cut, bool pair) const {
+    std::size_t const n = reversed.size();
+    if (mBinWeights.size() != n || mBinWeightsCut != cut || mBinWeightsPair != pair) {
+        // Index i holds bin reversed[i]: a single channel keeps the bins
+        // below the cut and from n - cut + 1 on (bin n - cut too); a pair
+        // keeps half of bins cut and n - cut each, and clears those between.
+        std::int64_t const size = static_cast<std::int64_t>(n);
+        mBinWeights.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int64_t const k = reversed[i];
+            double weight = 1.0;
+            if (pair) {
+                if (k > cut && k < size - cut) {
+                    weight = 0.0;
+                } else if (k == cut || k == size - cut) {
+                    weight = 0.5;
+                }
+            } else if (k >= std::max<std::int64_t>(cut, 0) && k < size - cut) {
+                weight = 0.0;
+            }
+            mBinWeights[i] = weight;
+        }
+        mBinWeightsCut = cut;
+        mBinWeightsPair = pair;
+    }
+    return mBinWeights.data();
+}
+
 bool CFileSampleAttributeConverter::AntialiasByFft(double sourceRate, std::vector<double>& samples) const {
     std::size_t const n = samples.size();
     if (!IsTransformLength(n)) {
@@ -217,19 +246,24 @@ bool CFileSampleAttributeConverter::AntialiasByFft(double sourceRate, std::vecto
     for (std::size_t i = 0; i < n; ++i) {
         z[i] = std::complex<double>(samples[i], 0.0);
     }
+    // The bins are cleared where the forward transform left them (index i
+    // holds bin reversed[i]) and the inverse puts the samples back in order.
+    // Weighing by exactly 0 or 1 is clearing or keeping.
     CFftProcessorPrimitive& fft = mFft;
-    fft.Fft(z);
+    fft.UnorderedFft(z);
     double const edge = static_cast<double>(n) * mSampleRate / (2.0 * sourceRate);
     std::int64_t const e = GT::RoundClipPrivate<std::int32_t>(edge, GT::Int2Type<1>());
     // Bins e up to but excluding n - e are cleared (bin e itself, not its
     // mirror); a cut at or beyond the middle clears nothing.
-    std::int64_t const size = static_cast<std::int64_t>(n);
-    for (std::int64_t k = std::max<std::int64_t>(e, 0); k < size - e; ++k) {
-        z[static_cast<std::size_t>(k)] = std::complex<double>(0.0, 0.0);
-    }
-    fft.Ifft(z);
+    double const* const weights = BinWeights(fft.BitReversed(), e, false);
     for (std::size_t i = 0; i < n; ++i) {
-        samples[i] = z[i].real();
+        z[i] *= weights[i];
+    }
+    fft.UnorderedIfftUnscaled(z);
+    // 1 / n is exact, so this is the division by n.
+    double const scale = 1.0 / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        samples[i] = z[i].real() * scale;
     }
     return true;
 }
@@ -246,27 +280,29 @@ bool CFileSampleAttributeConverter::AntialiasByFftPair(
         z[i] = std::complex<double>(first[i], second[i]);
     }
     CFftProcessorPrimitive& fft = mFft;
-    fft.Fft(z);
+    fft.UnorderedFft(z);
     double const edge = static_cast<double>(n) * mSampleRate / (2.0 * sourceRate);
     std::int64_t const e = GT::RoundClipPrivate<std::int32_t>(edge, GT::Int2Type<1>());
     std::int64_t const size = static_cast<std::int64_t>(n);
     // A single channel keeps bin n - e and loses bin e, and then keeps only
     // the real part of the result: for a real signal that is half of each of
     // the two bins. Both channels share the transform, so the halves are
-    // taken here and the cleared bins between them are symmetric.
+    // taken here and the cleared bins between them are symmetric. The
+    // reversal is its own inverse: index i holds bin reversed[i].
     if (e <= 0) {
         std::fill(z.begin(), z.end(), std::complex<double>(0.0, 0.0));
     } else if (e < size - e) {
-        z[static_cast<std::size_t>(e)] *= 0.5;
-        z[static_cast<std::size_t>(size - e)] *= 0.5;
-        for (std::int64_t k = e + 1; k < size - e; ++k) {
-            z[static_cast<std::size_t>(k)] = std::complex<double>(0.0, 0.0);
+        double const* const weights = BinWeights(fft.BitReversed(), e, true);
+        for (std::size_t i = 0; i < n; ++i) {
+            z[i] *= weights[i];
         }
     }
-    fft.Ifft(z);
+    fft.UnorderedIfftUnscaled(z);
+    // 1 / n is exact, so this is the division by n.
+    double const scale = 1.0 / static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
-        first[i] = z[i].real();
-        second[i] = z[i].imag();
+        first[i] = z[i].real() * scale;
+        second[i] = z[i].imag() * scale;
     }
     return true;
 }
@@ -317,8 +353,29 @@ void CFileSampleAttributeConverter::ConvertSampleRatePair(double sourceRate, CLo
     CFirInterpolator const kernel(kInterpolatorTapCount);
     std::int64_t const size = static_cast<std::int64_t>(first.size());
     if (run.mReach == CRun::eInside) {
-        position = ResamplePair(kernel, first.data(), second.data(), run.mStart, ratio, firstResult.data(),
-            secondResult.data(), run.mCount, run.mWindowStart);
+        // The same walk as ResamplePair's, the positions noted first so that
+        // the interpolator can take them in the order that suits it.
+        std::size_t const count = static_cast<std::size_t>(run.mCount);
+        mPositions.resize(count);
+        mFractions.resize(count);
+        double integer = 0.0;
+        double fraction = std::modf(run.mStart, &integer);
+        std::int32_t at = static_cast<std::int32_t>(integer);
+        for (std::size_t i = 0; i < count; ++i) {
+            mPositions[i] = at;
+            mFractions[i] = fraction;
+            // modf's split without the call: the whole part by truncation,
+            // the fraction the exact difference (both finite and far below
+            // 2^52 here; only the sign of a zero fraction may differ, which
+            // no later step sees).
+            double const next = ratio + fraction;
+            std::int32_t const whole = static_cast<std::int32_t>(next);
+            fraction = next - static_cast<double>(whole);
+            at += whole;
+        }
+        kernel.InterpolatePairs(first.data(), second.data(), mPositions.data(), mFractions.data(), run.mCount,
+            firstResult.data(), secondResult.data(), mIndices, mOrder);
+        position = run.mWindowStart + static_cast<double>(at) + fraction;
     } else {
         position = ResamplePair(kernel, CZeroPaddedSamples(first.data(), size, 0),
             CZeroPaddedSamples(second.data(), size, 0), run.mStart, ratio, firstResult.data(), secondResult.data(),

@@ -2,15 +2,23 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace SL {
 
+class CFileSampleAttributeConverter;
+
 // Band-limited interpolation by a Hann-windowed sinc of T taps:
-//   kernel(d) = 1/2 (1 + cos(2 pi d / T)) sin(pi d) / (pi d), kernel(0) = 1,
-// evaluated on the fly. Per interpolated value only the window's shift and one
-// sine are computed with trigonometric calls; each tap's window value is its
-// fixed angle turned by that shift.
+//   kernel(d) = 1/2 (1 + cos(2 pi d / T)) sin(pi d) / (pi d), kernel(0) = 1.
+// For the usual tap counts and fractions in [0, 1) the kernel values come from
+// a table shared by all interpolators of the same tap count: the fractions are
+// cut into equal pieces and each tap's kernel is a polynomial of the fraction
+// within a piece, fitted closely enough that the values agree with the
+// formula to the last bits of a double. Everything else evaluates the formula
+// directly: per interpolated value the window's shift and one sine by
+// trigonometric calls, each tap's window value its fixed angle turned by that
+// shift.
 class CFirInterpolator {
 public:
     explicit CFirInterpolator(std::int32_t tapCount);
@@ -23,6 +31,10 @@ public:
     double Interpolate(Iterator x, double c) const {
         if (c == 0.0) {
             return x[0];
+        }
+        double value = 0.0;
+        if (TableInterpolate(x, c, value)) {
+            return value;
         }
         CWeights weights(mTapCount);
         if (!MakeWeights(c, weights.Data())) {
@@ -40,6 +52,9 @@ public:
             second = y[0];
             return;
         }
+        if (TableInterpolatePair(x, y, c, first, second)) {
+            return;
+        }
         CWeights weights(mTapCount);
         if (!MakeWeights(c, weights.Data())) {
             first = 0.0;
@@ -53,6 +68,18 @@ public:
     static constexpr double kPi = 3.14159265358979323846;
 
 private:
+    friend class CFileSampleAttributeConverter;
+
+    // InterpolatePair at count positions of two sequences in plain arrays:
+    // value k at x + positions[k], y + positions[k] with the fraction
+    // fractions[k], into first[k] and second[k]. With the table the values
+    // are taken in the order of their pieces, several per fetch of a piece's
+    // coefficients; every value is the same as InterpolatePair's. indices
+    // and order are working memory that the caller keeps.
+    void InterpolatePairs(double const* x, double const* y, std::int32_t const* positions, double const* fractions,
+        std::int32_t count, double* first, double* second, std::vector<std::int32_t>& indices,
+        std::vector<std::int32_t>& order) const;
+
     // Room for the kernel values of one interpolated value: on the stack for
     // the usual tap counts, so that a call neither allocates nor shares
     // memory with another call.
@@ -97,7 +124,36 @@ private:
     // tap to tap. False when there are no taps.
     bool MakeWeights(double c, double* w) const;
 
+    // The T kernel values for a fraction in (0, 1) from the shared table.
+    void TableWeights(double c, double* w) const;
+
+    // The interpolated values straight from the table, without the kernel
+    // values passing through memory, for samples in plain arrays: false
+    // (nothing done) without a table, for a fraction outside (0, 1) and for
+    // other iterators.
+    template <class Iterator>
+    bool TableInterpolate(Iterator, double, double&) const {
+        return false;
+    }
+    template <class Iterator>
+    bool TableInterpolatePair(Iterator, Iterator, double, double&, double&) const {
+        return false;
+    }
+    bool TableInterpolate(double const* x, double c, double& value) const;
+    bool TableInterpolate(double* x, double c, double& value) const {
+        return TableInterpolate(static_cast<double const*>(x), c, value);
+    }
+    bool TableInterpolatePair(double const* x, double const* y, double c, double& first, double& second) const;
+    bool TableInterpolatePair(double* x, double* y, double c, double& first, double& second) const {
+        return TableInterpolatePair(static_cast<double const*>(x), static_cast<double const*>(y), c, first, second);
+    }
+
+    class CPhaseTable;
+    static std::shared_ptr<CPhaseTable const> SharedPhaseTable(std::int32_t tapCount);
+
     std::int32_t mTapCount;
+    // Empty for tap counts without a table.
+    std::shared_ptr<CPhaseTable const> mPhaseTable;
     // Per tap k: cos and sin of 2 pi k / T, k pi, and the sign of the sinc's
     // numerator relative to the first tap. Turning each tap's angle by the
     // shift gives what a rotation from tap to tap would, without its running

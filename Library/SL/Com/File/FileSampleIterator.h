@@ -55,8 +55,12 @@ public:
 
     ~CFileInputSampleIterator() override {}
 
-    // While the current sample lies whole inside the range.
-    bool HasNext() override { return mIsValid && mPosition <= mRange.mEnd; }
+    // While the current sample lies whole inside the range (a location
+    // before its first frame reads header bytes, never to be handed out).
+    bool HasNext() override
+    {
+        return mIsValid && mPosition - kBytesPerSample >= mRange.mBegin && mPosition <= mRange.mEnd;
+    }
 
     // Reads the next sample ahead. A read cut short inside the range (the
     // file shorter than its header says, or a failed stream) makes the

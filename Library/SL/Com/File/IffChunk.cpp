@@ -433,7 +433,15 @@ CChunkIterator::~CChunkIterator()
 
 bool CChunkIterator::Initialize(CIffContainerChunk& container)
 {
-    if (!container.ReadHeader(mStream) || !container.ReadFormType(mStream)) {
+    if (!container.ReadHeader(mStream)) {
+        return false;
+    }
+    // A form type is part of the body: a body too short to hold it would
+    // take its four bytes from whatever follows the container.
+    if (container.HasFormType() && container.GetHeader().GetSize() < 4) {
+        return false;
+    }
+    if (!container.ReadFormType(mStream)) {
         return false;
     }
     mContainer = &container;

@@ -103,6 +103,8 @@ TEST(IffDtoSniff, RefusesOtherFormTypesNegativeSizesAndShortFiles)
         CByteBuilder().Tag("RIFF").U32LE(0x80000004u).Tag("WAVE").Str(),
         CByteBuilder().Tag("RIFX").U32LE(4).Tag("WAVE").Str(),
         CByteBuilder().Tag("RIFF").U32LE(4).Str(),
+        // Too short a body for the form type that follows it.
+        CByteBuilder().Tag("RIFF").U32LE(2).Tag("WAVE").Str(),
         std::string("RIF"),
         std::string(),
     };

@@ -183,6 +183,15 @@ TEST(FileSampleIteratorFactoryRead, SetLocationReadsTheFirstSampleOfTheFrame)
     EXPECT_TRUE(typed.HasNext());
     EXPECT_EQ(0, typed.Get());
     EXPECT_EQ(12, Drain(*iterator).size());
+    // A location before the first frame stands on the header's bytes, which
+    // are not samples; one past the last frame has nothing either.
+    typed.SetLocation(-1);
+    EXPECT_FALSE(typed.HasNext());
+    typed.SetLocation(6);
+    EXPECT_FALSE(typed.HasNext());
+    typed.SetLocation(5);
+    EXPECT_TRUE(typed.HasNext());
+    EXPECT_EQ(100, typed.Get());
 }
 
 TEST(FileSampleIteratorFactoryRead, UnusableFilesGiveNoIterator)

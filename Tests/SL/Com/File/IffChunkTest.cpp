@@ -419,6 +419,10 @@ TEST(IffContainerRead, FailuresOfTheContainerAndOfItsChildren)
         CByteBuilder().Tag("TEST").U32LE(0xFFFFFFFFu).Tag("tst1").Str(),
         CByteBuilder().Tag("TEST").U32LE(4).Str(),
         std::string(),
+        // A body too short for its form type, whose "form type" is really
+        // the next bytes of the stream.
+        CByteBuilder().Tag("TEST").U32LE(0).Tag("tst1").Tag("aaaa").U32LE(0).Str(),
+        CByteBuilder().Tag("TEST").U32LE(3).Tag("tst1").Tag("aaaa").U32LE(0).Str(),
     };
     for (std::string const& bytes : refused) {
         auto container = Container({"aaaa"});

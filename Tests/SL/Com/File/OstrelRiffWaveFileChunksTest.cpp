@@ -126,6 +126,14 @@ TEST(OstrelRecords, ShorterBodiesFailAndLongerOnesAreSkippedByTheWalk)
         O::CQzfsChunk qzfs;
         EXPECT_FALSE(qzfs.Read(in));
     }
+    {
+        // An "OSTL" whose body cannot hold its form type fails rather than
+        // taking "osif" from the bytes after it.
+        std::istringstream in(CByteBuilder().Tag("OSTL").U32LE(0).Tag("osif").Tag("qzmc").U32LE(0).Str());
+        O::COstrelChunk container(OstlFactory());
+        EXPECT_FALSE(container.Read(in));
+        EXPECT_TRUE(container.empty());
+    }
     // A longer body: the record is read and the walk moves on past the rest.
     CByteBuilder children;
     children.Tag("qzmc").U32LE(190).Bytes(NewQzmcBody().Get()).Fill(6, 0xEE);
