@@ -220,13 +220,7 @@ boost::shared_ptr<ISampleBuffer> IFileSampleBufferFactory::CreateInputSampleBuff
     case N:                                                                                                         \
         return boost::shared_ptr<ISampleBuffer>(                                                                    \
             new CFileSampleBuffer<N>(source.mFileFormat, source.mAttribute, source.mStream, source.mRange));
-        QX_CASE(CBitDepth::eInteger8S)
-        QX_CASE(CBitDepth::eInteger8)
-        QX_CASE(CBitDepth::eInteger16)
-        QX_CASE(CBitDepth::eInteger24)
-        QX_CASE(CBitDepth::eInteger32)
-        QX_CASE(CBitDepth::eFloat32)
-        QX_CASE(CBitDepth::eFloat64)
+        QX_FOR_EACH_REAL_SAMPLE_FORMAT(QX_CASE)
 #undef QX_CASE
     default:
         return boost::shared_ptr<ISampleBuffer>();
@@ -243,13 +237,7 @@ boost::shared_ptr<ISampleBuffer> IFileSampleBufferFactory::CreateOutputSampleBuf
     case N:                                                                                                         \
         return boost::shared_ptr<ISampleBuffer>(new CFileSampleBuffer<N>(                                           \
             source.mFileFormat, source.mAttribute, source.mStream, source.mRange, source.mFinalizer));
-        QX_CASE(CBitDepth::eInteger8S)
-        QX_CASE(CBitDepth::eInteger8)
-        QX_CASE(CBitDepth::eInteger16)
-        QX_CASE(CBitDepth::eInteger24)
-        QX_CASE(CBitDepth::eInteger32)
-        QX_CASE(CBitDepth::eFloat32)
-        QX_CASE(CBitDepth::eFloat64)
+        QX_FOR_EACH_REAL_SAMPLE_FORMAT(QX_CASE)
 #undef QX_CASE
     default:
         return boost::shared_ptr<ISampleBuffer>();

@@ -64,13 +64,7 @@ boost::shared_ptr<IInputSampleIterator> CFileSampleIteratorFactory::CreateInputS
     case N:                                                                                                         \
         return boost::shared_ptr<IInputSampleIterator>(                                                             \
             new CFileInputSampleIterator<N>(source.mAttribute, source.mStream, source.mRange));
-        QX_CASE(CBitDepth::eInteger8S)
-        QX_CASE(CBitDepth::eInteger8)
-        QX_CASE(CBitDepth::eInteger16)
-        QX_CASE(CBitDepth::eInteger24)
-        QX_CASE(CBitDepth::eInteger32)
-        QX_CASE(CBitDepth::eFloat32)
-        QX_CASE(CBitDepth::eFloat64)
+        QX_FOR_EACH_REAL_SAMPLE_FORMAT(QX_CASE)
 #undef QX_CASE
     default:
         return boost::shared_ptr<IInputSampleIterator>();
@@ -88,13 +82,7 @@ boost::shared_ptr<IOutputSampleIterator> CFileSampleIteratorFactory::CreateOutpu
     case N:                                                                                                         \
         return boost::shared_ptr<IOutputSampleIterator>(                                                            \
             new CFileOutputSampleIterator<N>(source.mAttribute, source.mStream, source.mRange, source.mFinalizer));
-        QX_CASE(CBitDepth::eInteger8S)
-        QX_CASE(CBitDepth::eInteger8)
-        QX_CASE(CBitDepth::eInteger16)
-        QX_CASE(CBitDepth::eInteger24)
-        QX_CASE(CBitDepth::eInteger32)
-        QX_CASE(CBitDepth::eFloat32)
-        QX_CASE(CBitDepth::eFloat64)
+        QX_FOR_EACH_REAL_SAMPLE_FORMAT(QX_CASE)
 #undef QX_CASE
     default:
         return boost::shared_ptr<IOutputSampleIterator>();

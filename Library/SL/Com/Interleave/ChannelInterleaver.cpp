@@ -7,18 +7,6 @@
 #include "SL/Com/Model/ChannelUtility.h"
 #include "SL/Com/Model/SampleConverter.h"
 
-// Calls MACRO(code) for the code of each of the ten sample formats.
-#define QX_FOR_EACH_SAMPLE_FORMAT(MACRO)                                                                \
-    MACRO(CBitDepth::eInteger8S)                                                                       \
-    MACRO(CBitDepth::eInteger8)                                                                        \
-    MACRO(CBitDepth::eInteger16)                                                                       \
-    MACRO(CBitDepth::eInteger24)                                                                       \
-    MACRO(CBitDepth::eInteger32)                                                                       \
-    MACRO(CBitDepth::eFloat32)                                                                         \
-    MACRO(CBitDepth::eFloat64)                                                                         \
-    MACRO(CBitDepth::eComplex32)                                                                       \
-    MACRO(CBitDepth::eComplex64)                                                                       \
-    MACRO(CBitDepth::ePoint64)
 
 namespace SL {
 

@@ -100,6 +100,23 @@ public:
     static CBitDepth const Point64;
 };
 
+// Calls MACRO(code) for each of the seven integer and floating-point formats,
+// and for all ten formats: the case lists of the per-format factories, which
+// pick a template instance with one switch on the format code.
+#define QX_FOR_EACH_REAL_SAMPLE_FORMAT(MACRO)                                                          \
+    MACRO(::SL::CBitDepth::eInteger8S)                                                                 \
+    MACRO(::SL::CBitDepth::eInteger8)                                                                  \
+    MACRO(::SL::CBitDepth::eInteger16)                                                                 \
+    MACRO(::SL::CBitDepth::eInteger24)                                                                 \
+    MACRO(::SL::CBitDepth::eInteger32)                                                                 \
+    MACRO(::SL::CBitDepth::eFloat32)                                                                   \
+    MACRO(::SL::CBitDepth::eFloat64)
+#define QX_FOR_EACH_SAMPLE_FORMAT(MACRO)                                                               \
+    QX_FOR_EACH_REAL_SAMPLE_FORMAT(MACRO)                                                              \
+    MACRO(::SL::CBitDepth::eComplex32)                                                                 \
+    MACRO(::SL::CBitDepth::eComplex64)                                                                 \
+    MACRO(::SL::CBitDepth::ePoint64)
+
 // Kind tests on a code, at compile time or run time.
 constexpr bool IsIntegerBitDepth(int code) { return (code & CBitDepth::eKindMask) == CBitDepth::eKindInteger; }
 constexpr bool IsFloatBitDepth(int code) { return (code & CBitDepth::eKindMask) == CBitDepth::eKindFloat; }
