@@ -1,5 +1,6 @@
 #include "SL/Com/Interleave/ChannelInterleaver.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,58 @@ TEST(ChannelInterleaver, RoundTripEveryRealFormat)
             ASSERT_TRUE(back);
             EXPECT_EQ(Samples(Channel16(*back, 1)), ramp) << format.ToString();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The bytes of a one-channel block holding full scale then silence, for every
+// block format, big-endian; little-endian blocks reverse each sample (each
+// component of a complex or point sample), 8-bit blocks are the same.
+TEST(ChannelInterleaver, EveryBlockFormatByteForByte)
+{
+    struct Case {
+        CBitDepth format;
+        int bytes;
+        Bytes fullScale;
+        Bytes silence;
+    };
+    std::vector<Case> const cases{
+        {CBitDepth::Integer8S, 1, {0x7F}, {0x00}},
+        {CBitDepth::Integer8, 1, {0xFF}, {0x80}},
+        {CBitDepth::Integer16, 2, {0x7F, 0xFF}, {0, 0}},
+        {CBitDepth::Integer24, 3, {0x7F, 0xFF, 0xFF}, {0, 0, 0}},
+        {CBitDepth::Integer32, 4, {0x7F, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0}},
+        {CBitDepth::Float32, 4, {0x3F, 0x80, 0, 0}, {0, 0, 0, 0}},
+        {CBitDepth::Float64, 8, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, Bytes(8)},
+        // Across kinds the conversion rule gives zero.
+        {CBitDepth::Complex32, 4, Bytes(8), Bytes(8)},
+        {CBitDepth::Complex64, 8, Bytes(16), Bytes(16)},
+        {CBitDepth::Point64, 8, Bytes(16), Bytes(16)},
+    };
+    auto channels = MakeChannels(Frames(0, 2), {{32767, 0}});
+    for (Case const& c : cases) {
+        Bytes big = c.fullScale;
+        big.insert(big.end(), c.silence.begin(), c.silence.end());
+        Bytes little = big;
+        for (std::size_t at = 0; at < little.size(); at += static_cast<std::size_t>(c.bytes)) {
+            std::reverse(little.begin() + static_cast<std::ptrdiff_t>(at),
+                little.begin() + static_cast<std::ptrdiff_t>(at) + c.bytes);
+        }
+        EXPECT_EQ(Interleave(channels, Frames(0, 2), c.format, CEndianness::EndianBig), big) << c.format.ToString();
+        EXPECT_EQ(Interleave(channels, Frames(0, 2), c.format, CEndianness::EndianLittle), little)
+            << c.format.ToString();
+        // And back: full scale and silence again for the real formats, zero
+        // for the complex and point ones.
+        auto back = CChannelInterleaver::Convert(SL::CWaveFormat::Wave, big, CBitDepth::Integer16, c.format,
+            CEndianness::EndianBig, 1);
+        ASSERT_TRUE(back) << c.format.ToString();
+        bool const real = c.format.GetValue() != CBitDepth::eComplex32 && c.format.GetValue() != CBitDepth::eComplex64
+            && c.format.GetValue() != CBitDepth::ePoint64;
+        EXPECT_EQ(Samples(Channel16(*back, 0)), (real ? std::vector<std::int16_t>{32767, 0} : std::vector<std::int16_t>{0, 0}))
+            << c.format.ToString();
     }
 }
 
