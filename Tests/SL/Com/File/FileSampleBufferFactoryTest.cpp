@@ -120,10 +120,7 @@ protected:
 TEST(FileSampleBufferFactoryRead, SoxFilesOpenAsBuffersOverTheirSampleData)
 {
     QxTest::CTempFolder folder;
-    std::vector<CSoxFormat> formats = QxTest::WavFormats();
-    for (CSoxFormat const& f : QxTest::AiffFormats()) {
-        formats.push_back(f);
-    }
+    std::vector<CSoxFormat> const formats = QxTest::AllFormats();
     for (CSoxFormat const& format : formats) {
         SCOPED_TRACE(format.mType + " " + format.mName);
         std::string const path = folder.File(format.mName + "." + format.mType);

@@ -109,4 +109,12 @@ std::vector<double> DecodeRaw(std::vector<unsigned char> const& bytes, int code)
     return out;
 }
 
+std::vector<CSoxFormat> AllFormats()
+{
+    std::vector<CSoxFormat> formats = WavFormats();
+    std::vector<CSoxFormat> const aiff = AiffFormats();
+    formats.insert(formats.end(), aiff.begin(), aiff.end());
+    return formats;
+}
+
 }  // namespace QxTest

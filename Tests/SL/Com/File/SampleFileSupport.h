@@ -21,6 +21,8 @@ struct CSoxFormat {
 // The formats sox writes as plain (tag 1 or 3) WAVs and as AIFFs.
 std::vector<CSoxFormat> WavFormats();
 std::vector<CSoxFormat> AiffFormats();
+// The WAV formats, then the AIFF ones.
+std::vector<CSoxFormat> AllFormats();
 
 // A two-tone test signal of `frames` frames written by sox; false when sox
 // fails.
