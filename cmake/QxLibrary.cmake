@@ -1,18 +1,31 @@
-# qx_library(NAME DIRS dir... [DEPS lib...])
-# A static library made of every .cpp below the given folders. Headers are
+# qx_library(NAME DIRS dir... [EXCLUDE file...] [DEPS lib...])
+# A static library made of every .cpp below the given folders (less the
+# excluded file names). Headers are
 # included relative to Library/ (e.g. "GT/Com/Endian.h") or Executable/.
 function(qx_library name)
-  cmake_parse_arguments(Q "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(sources "")
   foreach(dir ${Q_DIRS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-    list(APPEND sources ${found})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp
+      ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    foreach(f ${found})
+      get_filename_component(fname ${f} NAME)
+      if(NOT fname IN_LIST Q_EXCLUDE)
+        list(APPEND sources ${f})
+      endif()
+    endforeach()
   endforeach()
-  if(NOT sources)
+  set(has_cpp FALSE)
+  foreach(f ${sources})
+    if(f MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(NOT has_cpp)
     # A namespace whose code is all in headers so far still needs an archive.
     set(stub ${CMAKE_BINARY_DIR}/stub_${name}.cpp)
     file(WRITE ${stub} "namespace { [[maybe_unused]] int stub_${name}; }\n")
-    set(sources ${stub})
+    list(APPEND sources ${stub})
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Library ${CMAKE_SOURCE_DIR}/Executable)
@@ -49,6 +62,15 @@ function(qx_tests root)
     # One CTest entry per program: a process per test case costs more in
     # sanitizer start-up than the cases themselves.
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # Each program gets its own settings, cache and runtime folders: the
+    # profile and the temporary folder have fixed names inside them, and CTest
+    # runs programs in parallel. Widgets draw on Qt's offscreen platform.
+    set(home ${CMAKE_BINARY_DIR}/test-home/${target})
+    foreach(sub config cache runtime)
+      file(MAKE_DIRECTORY ${home}/${sub})
+      file(CHMOD ${home}/${sub} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endforeach()
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT
+      "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
