@@ -1,0 +1,278 @@
+#include "UL/Linux/Window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "UL/Linux/Barrier.h"
+#include "UL/Linux/Controls.h"
+#include "UL/Linux/DrawInfo.h"
+
+namespace UL {
+
+bool CKeyPress::IsEscape() const
+{
+    return mKey == Qt::Key_Escape;
+}
+
+std::int32_t ToMouseModifiers(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    std::int32_t bits = 0;
+    if (modifiers & Qt::ShiftModifier)
+        bits |= CMouseInfo::ModifierShift;
+    if (modifiers & Qt::ControlModifier)
+        bits |= CMouseInfo::ModifierCommand;
+    if ((modifiers & Qt::MetaModifier) || (buttons & Qt::RightButton))
+        bits |= CMouseInfo::ModifierControl;
+    return bits;
+}
+
+// ---- Content ---------------------------------------------------------------
+
+CWindowContent::CWindowContent(CWindow& window) : QWidget(&window), mWindow(window)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CWindowContent::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    CDrawInfo const info(&painter, event->region());
+    Guarded([&] { mWindow.DrawSelf(info); });
+}
+
+void CWindowContent::Deliver(QMouseEvent* event, std::int32_t kind)
+{
+    QPoint const point = event->position().toPoint();
+    // A release reports the button that went up among the held ones.
+    Qt::MouseButtons const buttons = event->buttons() | event->button();
+    CMouseInfo const info(kind, GT::CPointT<std::int32_t>(point.x(), point.y()),
+        ToMouseModifiers(event->modifiers(), buttons));
+    Guarded([&] { mWindow.HandleMouseSelf(info); });
+    event->accept();
+}
+
+void CWindowContent::mousePressEvent(QMouseEvent* event)
+{
+    Deliver(event, CMouseInfo::KindDown);
+}
+
+void CWindowContent::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Deliver(event, CMouseInfo::KindDoubleClick);
+}
+
+void CWindowContent::mouseReleaseEvent(QMouseEvent* event)
+{
+    Deliver(event, CMouseInfo::KindUp);
+}
+
+void CWindowContent::mouseMoveEvent(QMouseEvent* event)
+{
+    Deliver(event, CMouseInfo::KindMove);
+}
+
+// ---- Window ----------------------------------------------------------------
+
+CWindow::CWindow(CCommander* superCommander, QWidget* parent)
+    : QMainWindow(parent), CCommander(superCommander), mContent(new CWindowContent(*this))
+{
+    setCentralWidget(mContent);
+}
+
+CWindow::~CWindow() {}
+
+CWindow* CWindow::CreateWindow(std::int16_t windowResourceId, CCommander* superCommander)
+{
+    CWindow* const window = ThrowIfNil(CWindowResources::Build(windowResourceId, superCommander));
+    try {
+        window->FinishCreateSelf();
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    return window;
+}
+
+void CWindow::AddPane(PaneIDT id, QWidget* pane, GT::CRectT<std::int32_t> const& frame)
+{
+    ThrowIfNil(pane);
+    pane->setParent(mContent);
+    pane->setGeometry(ToQRect(frame));
+    pane->show();
+    if (id != 0)
+        mPanes[id] = pane;
+}
+
+QWidget* CWindow::FindPane(PaneIDT id) const
+{
+    auto const found = mPanes.find(id);
+    return found == mPanes.end() ? nullptr : found->second.data();
+}
+
+void CWindow::LinkListenerToControls(IListener* listener)
+{
+    for (auto const& pane : mPanes)
+        if (CControl* const control = dynamic_cast<CControl*>(pane.second.data()))
+            control->AddListener(listener);
+}
+
+void CWindow::SetContentSize(std::int32_t width, std::int32_t height)
+{
+    mContent->setFixedSize(width, height);
+    adjustSize();
+}
+
+GT::CRectT<std::int32_t> CWindow::CalcLocalFrameRect() const
+{
+    return GT::CRectT<std::int32_t>(0, 0, mContent->width(), mContent->height());
+}
+
+GT::CRectT<std::int32_t> CWindow::GetGlobalBounds() const
+{
+    QPoint const origin = pos();
+    return GT::CRectT<std::int32_t>(origin.x(), origin.y(), origin.x() + width(), origin.y() + height());
+}
+
+void CWindow::MoveWindowTo(std::int32_t left, std::int32_t top)
+{
+    move(left, top);
+}
+
+void CWindow::SetDescriptor(std::string const& title)
+{
+    setWindowTitle(QString::fromStdString(title));
+}
+
+std::string CWindow::GetDescriptor() const
+{
+    return windowTitle().toStdString();
+}
+
+void CWindow::InvalPortRect(GT::CRectT<std::int32_t> const& rect)
+{
+    mContent->update(ToQRect(rect));
+}
+
+void CWindow::Refresh()
+{
+    mContent->update();
+}
+
+void CWindow::UpdatePort()
+{
+    mContent->repaint();
+}
+
+QMenu* CWindow::AddMenu(std::string const& title, std::vector<CMenuItem> const& items)
+{
+    QMenu* const menu = menuBar()->addMenu(QString::fromStdString(title));
+    for (CMenuItem const& item : items) {
+        if (item.mText == "-") {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* const action = menu->addAction(QString::fromStdString(item.mText));
+        if (!item.mShortcut.empty())
+            action->setShortcut(QKeySequence(QString::fromStdString(item.mShortcut)));
+        CommandT const command = item.mCommand;
+        mActions[command] = action;
+        QObject::connect(action, &QAction::triggered, this,
+            [this, command] { Guarded([this, command] { ProcessCommand(command); }); });
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this] { Guarded([this] { UpdateCommandStatus(); }); });
+    // Shortcuts stay live while the menu is closed; ProcessCommand asks
+    // again before obeying.
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
+        for (auto const& entry : mActions)
+            entry.second->setEnabled(true);
+    });
+    return menu;
+}
+
+QAction* CWindow::FindCommandAction(CommandT command) const
+{
+    auto const found = mActions.find(command);
+    return found == mActions.end() ? nullptr : found->second;
+}
+
+void CWindow::UpdateCommandStatus()
+{
+    for (auto const& entry : mActions)
+        entry.second->setEnabled(IsCommandEnabled(entry.first));
+}
+
+void CWindow::DrawSelf(CDrawInfo const&) {}
+
+void CWindow::HandleMouseSelf(CMouseInfo const&) {}
+
+bool CWindow::HandleKeyPress(CKeyPress const&)
+{
+    return false;
+}
+
+void CWindow::AttemptClose()
+{
+    hide();
+}
+
+void CWindow::closeEvent(QCloseEvent* event)
+{
+    // The window decides for itself; Qt never closes it behind its back.
+    event->ignore();
+    Guarded([this] { AttemptClose(); });
+}
+
+void CWindow::keyPressEvent(QKeyEvent* event)
+{
+    CKeyPress key;
+    key.mKey = event->key();
+    key.mModifiers = ToMouseModifiers(event->modifiers(), Qt::NoButton);
+    key.mText = event->text().toStdString();
+    key.mAutoRepeat = event->isAutoRepeat();
+    bool handled = false;
+    Guarded([&] { handled = HandleKeyPress(key); });
+    if (handled)
+        event->accept();
+    else
+        QMainWindow::keyPressEvent(event);
+}
+
+// ---- Resources ---------------------------------------------------------------
+
+namespace {
+
+std::map<std::int16_t, CWindowResources::CBuilder>& Builders()
+{
+    static std::map<std::int16_t, CWindowResources::CBuilder> sBuilders;
+    return sBuilders;
+}
+
+} // namespace
+
+void CWindowResources::Register(std::int16_t windowResourceId, CBuilder builder)
+{
+    Builders()[windowResourceId] = builder;
+}
+
+bool CWindowResources::IsRegistered(std::int16_t windowResourceId)
+{
+    return Builders().count(windowResourceId) != 0;
+}
+
+CWindow* CWindowResources::Build(std::int16_t windowResourceId, CCommander* superCommander)
+{
+    auto const found = Builders().find(windowResourceId);
+    if (found == Builders().end() || !found->second)
+        return nullptr;
+    return found->second(superCommander);
+}
+
+} // namespace UL
