@@ -1,0 +1,524 @@
+#include "SL/Linux/CaAudioDevice.h"
+
+#include <boost/make_shared.hpp>
+
+#include "GT/Com/Trace.h"
+
+namespace SL {
+
+using CoreAudio::OSStatus;
+
+namespace {
+
+// Frames per I/O cycle of a device ('fsiz', channel 0, output side); 0 when
+// it cannot be read.
+std::uint32_t ReadFramesPerCycle(std::uint32_t deviceId)
+{
+    std::uint32_t frames = 0;
+    std::uint32_t size = sizeof frames;
+    if (CoreAudio::CDevice(deviceId).GetProperty(0, false, CoreAudio::kPropertyBufferFrameSize, size, &frames) != 0)
+        return 0;
+    return frames;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CTransaction
+
+CCaAudioDeviceBase::CTransaction::CTransaction(CCaAudioDeviceBase& device,
+                                               boost::shared_ptr<IInputSampleIterator> stream)
+    : ATransaction(stream), mFlags(0), mDevice(device), mDeviceIO(nullptr, &CallbackOutputProc, this),
+      mConverter(&CallbackConverterProc, this), mFramesMoved(0)
+{
+    TRACE("[CTransaction::ctor] object=%08x \n", this);
+    Initialize();
+}
+
+CCaAudioDeviceBase::CTransaction::CTransaction(CCaAudioDeviceBase& device,
+                                               boost::shared_ptr<IOutputSampleIterator> stream)
+    : ATransaction(stream), mFlags(eInput), mDevice(device), mDeviceIO(&CallbackInputProc, nullptr, this),
+      mConverter(&CallbackConverterProc, this), mFramesMoved(0)
+{
+    TRACE("[CTransaction::ctor] object=%08x \n", this);
+    Initialize();
+}
+
+CCaAudioDeviceBase::CTransaction::~CTransaction()
+{
+    InternalStopStreaming(true);
+    // Also after a stop without waiting (the device died): no cycle may
+    // still be inside this run when its converter and stream go.
+    mDeviceIO.Stop(true);
+    mConverter.Dispose();
+}
+
+void CCaAudioDeviceBase::CTransaction::Initialize()
+{
+    mFlags.fetch_and(~static_cast<std::uint32_t>(eValid | eExhausted));
+    mFramesMoved.store(0);
+    if (!mStream)
+        return;
+    CBitDepth const& format = mStream->GetAttribute().mBitDepth;
+    mTransformer = CSampleTransformerFactory::Create(format);
+    mCopier = CSampleCopierFactory().Create(format);
+    // Without a copier (signed 8-bit) nothing could move the samples: the
+    // run is refused instead of failing on the I/O thread.
+    if (mDevice.GetDeviceId() != 0 && mCopier)
+        mFlags.fetch_or(eValid);
+}
+
+bool CCaAudioDeviceBase::CTransaction::ClassInvariant() const
+{
+    std::uint32_t const flags = mFlags.load();
+    return (flags & (eStreaming | eExhausted)) != (eStreaming | eExhausted);
+}
+
+bool CCaAudioDeviceBase::CTransaction::StartStreaming()
+{
+    if (IsStreaming())
+        return true;
+    if (!mStream || !mCopier)
+        return false;
+    std::uint32_t const id = mDevice.GetDeviceId();
+    bool const input = IsInput();
+    mDeviceFormat = CoreAudio::CAudioStreamDesc(id, input);
+    CoreAudio::CAudioStreamDesc streamFormat;
+    streamFormat.SetAttribute(mStream->GetAttribute());
+    OSStatus const created =
+        input ? mConverter.Create(mDeviceFormat, streamFormat) : mConverter.Create(streamFormat, mDeviceFormat);
+    if (created != 0)
+        return false;
+    std::uint32_t const frames = ReadFramesPerCycle(id);
+    bool const allocated = input ? (mConverter.AllocateDestinationBuffer(2 * frames) ||
+                                    mConverter.AllocateDestinationBuffer(frames))
+                                 : (mConverter.AllocateSourceBuffer(2 * frames) ||
+                                    mConverter.AllocateSourceBuffer(frames));
+    if (!allocated)
+        return false;
+    // Streaming is set before the registration is linked in, so that the
+    // device's first cycle is already served (its input not dropped).
+    std::uint32_t const before = mFlags.load();
+    mFlags.fetch_and(~static_cast<std::uint32_t>(eExhausted));
+    mFlags.fetch_or(eStreaming);
+    if (mDeviceIO.Start(id) != 0) {
+        mFlags.store(before);
+        return false;
+    }
+    TRACE("StartStreaming() succeed. \n");
+    return true;
+}
+
+bool CCaAudioDeviceBase::CTransaction::InternalStopStreaming(bool wait)
+{
+    if (!IsStreaming())
+        return true;
+    mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
+    if (mDeviceIO.Stop(wait) != 0)
+        return false;
+    TRACE("InternalStopStreaming() succeed. \n");
+    return true;
+}
+
+bool CCaAudioDeviceBase::CTransaction::RestartStreaming()
+{
+    if (!IsStreaming())
+        return false;
+    mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
+    std::uint32_t const id = mDevice.GetDeviceId();
+    bool const input = IsInput();
+    CoreAudio::CAudioStreamDesc const streamFormat =
+        input ? mConverter.GetDestinationFormat() : mConverter.GetSourceFormat();
+    // Waiting: the converter is rebuilt below and no cycle may be inside it.
+    bool ok = mDeviceIO.Stop(true) == 0;
+    if (ok) {
+        mDeviceFormat = CoreAudio::CAudioStreamDesc(id, input);
+        OSStatus const created =
+            input ? mConverter.Create(mDeviceFormat, streamFormat) : mConverter.Create(streamFormat, mDeviceFormat);
+        ok = created == 0;
+    }
+    if (ok) {
+        mFlags.fetch_or(eStreaming);
+        ok = mDeviceIO.Start(id) == 0;
+    }
+    if (!ok) {
+        mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
+        mDeviceIO.Stop(false);
+        return false;
+    }
+    return true;
+}
+
+bool CCaAudioDeviceBase::CTransaction::CallbackOutputProc(AudioTimeStamp const*, AudioBufferList* output,
+                                                          AudioTimeStamp const*, void* user)
+{
+    CTransaction* const self = static_cast<CTransaction*>(user);
+    if (self == nullptr)
+        return false;
+    std::uint32_t const flags = self->mFlags.load();
+    if ((flags & eStreaming) == 0 || (flags & eExhausted) != 0 || (flags & eInput) != 0)
+        return false;
+    if (self->mStream->HasNext())
+        return self->HandleOutput(output);
+    TRACE("CallbackOutputProc(): Source buffer has underflowed. \n");
+    self->mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
+    self->mFlags.fetch_or(eExhausted);
+    return false;
+}
+
+bool CCaAudioDeviceBase::CTransaction::HandleOutput(AudioBufferList* list)
+{
+    if (list == nullptr || list->mNumberBuffers == 0)
+        return false;
+    std::uint32_t const bytesPerFrame = mDeviceFormat.mBytesPerFrame;
+    if (bytesPerFrame == 0)
+        return false;
+    std::uint32_t frames = list->mBuffers[0].mDataByteSize / bytesPerFrame;
+    if (mConverter.FillComplexBuffer(frames, list) != 0 || frames == 0)
+        return false;
+    mDevice.FireAudioDeviceEvent(CAudioDeviceEvent::eOutputHandled, nullptr);
+    return true;
+}
+
+bool CCaAudioDeviceBase::CTransaction::CallbackConverterProc(std::uint32_t& frames, void* buffer, void* user)
+{
+    CTransaction* const self = static_cast<CTransaction*>(user);
+    if (self == nullptr || buffer == nullptr)
+        return false;
+    std::uint32_t bytes = frames * self->mConverter.GetSourceFormat().mBytesPerFrame;
+    std::int32_t const copied =
+        self->mCopier->CopyToBuffer(static_cast<IInputSampleIterator&>(*self->mStream), buffer, bytes);
+    frames = copied > 0 ? static_cast<std::uint32_t>(copied) : 0;
+    self->mFramesMoved.fetch_add(frames);
+    return true;
+}
+
+bool CCaAudioDeviceBase::CTransaction::CallbackInputProc(AudioTimeStamp const*, AudioBufferList const* input,
+                                                         AudioTimeStamp const*, void* user)
+{
+    CTransaction* const self = static_cast<CTransaction*>(user);
+    if (self == nullptr)
+        return false;
+    std::uint32_t const flags = self->mFlags.load();
+    if ((flags & eStreaming) == 0 || (flags & eExhausted) != 0 || (flags & eInput) == 0)
+        return false;
+    if (self->mStream->HasNext())
+        return self->HandleInput(input);
+    TRACE("CallbackInputProc(): Destination buffer has overflowed. \n");
+    self->mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
+    self->mFlags.fetch_or(eExhausted);
+    return false;
+}
+
+bool CCaAudioDeviceBase::CTransaction::HandleInput(AudioBufferList const* list)
+{
+    if (list == nullptr || list->mNumberBuffers == 0)
+        return false;
+    std::uint32_t const bytesPerFrame = mDeviceFormat.mBytesPerFrame;
+    if (bytesPerFrame == 0)
+        return false;
+    std::uint32_t frames = list->mBuffers[0].mDataByteSize / bytesPerFrame;
+    if (mConverter.CopyToBuffer(list, frames) != 0)
+        return false;
+    std::uint32_t bytes = frames * mConverter.GetDestinationFormat().mBytesPerFrame;
+    std::int32_t const copied =
+        mCopier->CopyFromBuffer(mConverter.GetBuffer(), bytes, static_cast<IOutputSampleIterator&>(*mStream));
+    mFramesMoved.fetch_add(copied > 0 ? static_cast<std::uint64_t>(copied) : 0);
+    mDevice.FireAudioDeviceEvent(CAudioDeviceEvent::eInputHandled, nullptr);
+    // The cycle's input is offered to later registrations too.
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// CCaAudioDeviceBase
+
+CCaAudioDeviceBase::CCaAudioDeviceBase(std::string const& name, IAudioDeviceFacade const& facade)
+    : CAudioDeviceBase(name, facade, boost::make_shared<CReferentialSampleBufferFactory>())
+{
+}
+
+CCaAudioDeviceBase::~CCaAudioDeviceBase()
+{
+    ReleaseTransaction();
+}
+
+void CCaAudioDeviceBase::ReleaseTransaction()
+{
+    boost::shared_ptr<ITransaction> transaction;
+    {
+        CStateLock const lock(mStateMutex);
+        transaction.swap(mTransaction);
+    }
+    transaction.reset();
+}
+
+void CCaAudioDeviceBase::StoreCurrentFrame()
+{
+    CStateLock const lock(mStateMutex);
+    CTransaction const* const transaction = Transaction();
+    if (transaction == nullptr)
+        return;
+    boost::shared_ptr<ISampleIteratorBase const> const stream = transaction->SampleIterator();
+    if (stream)
+        mCurrentFrame.store(stream->ToCurrentFrame(static_cast<std::int64_t>(transaction->GetFramesMoved())));
+}
+
+CCaAudioDeviceBase::CTransaction* CCaAudioDeviceBase::Transaction()
+{
+    CStateLock const lock(mStateMutex);
+    return dynamic_cast<CTransaction*>(mTransaction.get());
+}
+
+CCaAudioDeviceBase::CTransaction const* CCaAudioDeviceBase::Transaction() const
+{
+    CStateLock const lock(mStateMutex);
+    return dynamic_cast<CTransaction const*>(mTransaction.get());
+}
+
+std::uint32_t CCaAudioDeviceBase::GetDeviceId() const
+{
+    CStateLock const lock(mStateMutex);
+    return mDevice.GetDeviceId();
+}
+
+// ---------------------------------------------------------------------------
+// Output devices
+
+std::uint32_t const CCaAudioOutDevice::kOutDevicePropertyIds[2] = {CoreAudio::kPropertyDeviceIsAlive,
+                                                                   CoreAudio::kPropertyStreamFormat};
+
+CCaAudioOutDevice::CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade)
+    : AAudioOutDevice<CCaAudioDeviceBase>(name, facade),
+      mHardwareListener(new CoreAudio::CHardwarePropertyListener(&HardwarePropertyListenerProc, this)),
+      mDeviceListener(new CoreAudio::CDevicePropertyListener(&DevicePropertyListenerProc, this))
+{
+    TRACE("[CCaAudioOutDevice::ctor] object=%08x \n", this);
+    RetrieveAudioDeviceID();
+    mHardwareListener->Install(CoreAudio::kPropertyDevices);
+}
+
+CCaAudioOutDevice::~CCaAudioOutDevice()
+{
+    TRACE("[CCaAudioOutDevice::dtor] object=%08x \n", this);
+    ReleaseListeners();
+    ReleaseTransaction();
+}
+
+void CCaAudioOutDevice::ReleaseListeners()
+{
+    mDeviceListener.reset();
+    mHardwareListener.reset();
+}
+
+boost::shared_ptr<CAudioDeviceBase::ITransaction>
+CCaAudioOutDevice::CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream)
+{
+    return boost::make_shared<CTransaction>(*this, stream);
+}
+
+void CCaAudioOutDevice::RetrieveAudioDeviceID()
+{
+    CStateLock const lock(mStateMutex);
+    std::uint32_t const id = mDevice.Init(mName, false);
+    if (id != 0 && mDeviceListener)
+        mDeviceListener->Install(id, kOutDevicePropertyIds, 2, false, 0);
+    TRACE("[CCaAudioOutDevice::RetrieveAudioDeviceID] device name=\"%s\", deviceId=%d \n", mName.c_str(), id);
+}
+
+OSStatus CCaAudioOutDevice::HardwarePropertyListenerProc(std::uint32_t property, void* user)
+{
+    if (user == nullptr)
+        return CoreAudio::kWhatStatus;
+    return static_cast<CCaAudioOutDevice*>(user)->HardwarePropertyChanged(property);
+}
+
+OSStatus CCaAudioOutDevice::DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool,
+                                                       std::uint32_t property, void* user)
+{
+    if (user == nullptr)
+        return CoreAudio::kWhatStatus;
+    return static_cast<CCaAudioOutDevice*>(user)->DevicePropertyChanged(device, channel, property);
+}
+
+OSStatus CCaAudioOutDevice::DevicePropertyChanged(std::uint32_t, std::uint32_t, std::uint32_t property)
+{
+    TRACE("[CCaAudioDevice::DevicePropertyChanged] property=%08x \n", property);
+    CStateLock const lock(mStateMutex);
+    if (property == CoreAudio::kPropertyDeviceIsAlive) {
+        if (mTransaction && mTransaction->IsStreaming())
+            mTransaction->StopStreaming();
+        if (mDeviceListener)
+            mDeviceListener->RemoveAll();
+    } else if (property == CoreAudio::kPropertyStreamFormat) {
+        CTransaction* const transaction = Transaction();
+        if (transaction != nullptr && transaction->IsStreaming())
+            transaction->RestartStreaming();
+    }
+    return 0;
+}
+
+OSStatus CCaAudioOutDevice::HardwarePropertyChanged(std::uint32_t property)
+{
+    TRACE("[CCaAudioDevice::HardwarePropertyChanged] property=%08x \n", property);
+    CStateLock const lock(mStateMutex);
+    if (property == CoreAudio::kPropertyDevices && !mDevice.IsAlive())
+        RetrieveAudioDeviceID();
+    return 0;
+}
+
+CCaAudioDefaultOutDevice::CCaAudioDefaultOutDevice(IAudioDeviceFacade const& facade)
+    : CCaAudioOutDevice(CoreAudio::CDevice::GetDefaultDeviceName(false), facade)
+{
+    mHardwareListener->Install(CoreAudio::kPropertyDefaultOutputDevice);
+}
+
+CCaAudioDefaultOutDevice::~CCaAudioDefaultOutDevice()
+{
+    // No handler of this class may run once it is being taken apart.
+    ReleaseListeners();
+}
+
+OSStatus CCaAudioDefaultOutDevice::HardwarePropertyChanged(std::uint32_t property)
+{
+    if (property != CoreAudio::kPropertyDefaultOutputDevice)
+        return 0;
+    CStateLock const lock(mStateMutex);
+    if (mDeviceListener)
+        mDeviceListener->RemoveAll();
+    SetName(CoreAudio::CDevice::GetDefaultDeviceName(false));
+    RetrieveAudioDeviceID();
+    CTransaction* const transaction = Transaction();
+    if (transaction != nullptr && transaction->IsStreaming())
+        transaction->RestartStreaming();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Input devices
+
+std::uint32_t const CCaAudioInDevice::kInDevicePropertyIds[2] = {CoreAudio::kPropertyDeviceIsAlive,
+                                                                 CoreAudio::kPropertyStreamFormat};
+
+CCaAudioInDevice::CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade)
+    : CCaAudioDeviceBase(name, facade),
+      mHardwareListener(new CoreAudio::CHardwarePropertyListener(&HardwarePropertyListenerProc, this)),
+      mDeviceListener(new CoreAudio::CDevicePropertyListener(&DevicePropertyListenerProc, this))
+{
+    TRACE("[CCaAudioInDevice::ctor]: object=%0x \n", this);
+    RetrieveAudioDeviceID();
+    mHardwareListener->Install(CoreAudio::kPropertyDevices);
+}
+
+CCaAudioInDevice::~CCaAudioInDevice()
+{
+    TRACE("[CCaAudioInDevice::dtor] object=%08x \n", this);
+    ReleaseListeners();
+    ReleaseTransaction();
+}
+
+void CCaAudioInDevice::ReleaseListeners()
+{
+    mDeviceListener.reset();
+    mHardwareListener.reset();
+}
+
+bool CCaAudioInDevice::Record(boost::shared_ptr<IOutputSampleIterator> stream)
+{
+    CStateLock const lock(mStateMutex);
+    if (IsRecording() || !stream)
+        return false;
+    mBufferFactory->SetAttribute(stream->GetAttribute());
+    mTransaction.reset();
+    mTransaction = boost::make_shared<CTransaction>(*this, stream);
+    if (mTransaction->IsValid() && mTransaction->StartStreaming())
+        return true;
+    mTransaction.reset();
+    return false;
+}
+
+bool CCaAudioInDevice::Stop()
+{
+    CStateLock const lock(mStateMutex);
+    if (IsRecording()) {
+        mTransaction->AbortStreaming();
+        StoreCurrentFrame();
+        mTransaction.reset();
+    }
+    return true;
+}
+
+void CCaAudioInDevice::RetrieveAudioDeviceID()
+{
+    CStateLock const lock(mStateMutex);
+    std::uint32_t const id = mDevice.Init(mName, true);
+    if (id != 0 && mDeviceListener)
+        mDeviceListener->Install(id, kInDevicePropertyIds, 2, true, 0);
+    TRACE("[CCaAudioInDevice::RetrieveAudioDeviceID] device name=\"%s\", deviceId=%d \n", mName.c_str(), id);
+}
+
+OSStatus CCaAudioInDevice::HardwarePropertyListenerProc(std::uint32_t property, void* user)
+{
+    if (user == nullptr)
+        return CoreAudio::kWhatStatus;
+    return static_cast<CCaAudioInDevice*>(user)->HardwarePropertyChanged(property);
+}
+
+OSStatus CCaAudioInDevice::DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool,
+                                                      std::uint32_t property, void* user)
+{
+    if (user == nullptr)
+        return CoreAudio::kWhatStatus;
+    return static_cast<CCaAudioInDevice*>(user)->DevicePropertyChanged(device, channel, property);
+}
+
+OSStatus CCaAudioInDevice::DevicePropertyChanged(std::uint32_t, std::uint32_t, std::uint32_t property)
+{
+    CStateLock const lock(mStateMutex);
+    if (property == CoreAudio::kPropertyDeviceIsAlive) {
+        if (mTransaction && mTransaction->IsStreaming())
+            mTransaction->StopStreaming();
+        if (mDeviceListener)
+            mDeviceListener->RemoveAll();
+    } else if (property == CoreAudio::kPropertyStreamFormat) {
+        CTransaction* const transaction = Transaction();
+        if (transaction != nullptr && transaction->IsStreaming())
+            transaction->RestartStreaming();
+    }
+    return 0;
+}
+
+OSStatus CCaAudioInDevice::HardwarePropertyChanged(std::uint32_t property)
+{
+    CStateLock const lock(mStateMutex);
+    if (property == CoreAudio::kPropertyDevices && !mDevice.IsAlive())
+        RetrieveAudioDeviceID();
+    return 0;
+}
+
+CCaAudioDefaultInDevice::CCaAudioDefaultInDevice(IAudioDeviceFacade const& facade)
+    : CCaAudioInDevice(CoreAudio::CDevice::GetDefaultDeviceName(true), facade)
+{
+    mHardwareListener->Install(CoreAudio::kPropertyDefaultInputDevice);
+}
+
+CCaAudioDefaultInDevice::~CCaAudioDefaultInDevice()
+{
+    ReleaseListeners();
+}
+
+OSStatus CCaAudioDefaultInDevice::HardwarePropertyChanged(std::uint32_t property)
+{
+    if (property != CoreAudio::kPropertyDefaultInputDevice)
+        return 0;
+    CStateLock const lock(mStateMutex);
+    if (mDeviceListener)
+        mDeviceListener->RemoveAll();
+    SetName(CoreAudio::CDevice::GetDefaultDeviceName(true));
+    RetrieveAudioDeviceID();
+    CTransaction* const transaction = Transaction();
+    if (transaction != nullptr && transaction->IsStreaming())
+        transaction->RestartStreaming();
+    return 0;
+}
+
+} // namespace SL

@@ -1,0 +1,255 @@
+#pragma once
+
+// The devices over the audio hardware layer: the device base with its
+// streaming run (CTransaction: a format converter driven by the device's
+// shared I/O procedure), output devices bound to a name or following the
+// system default output, and their input twins.
+//
+// Threads: Play, Record, Stop and the queries run on the caller's (main)
+// thread; the transaction's callbacks on the device's I/O thread; the
+// property handlers on the notification thread. The flags and the frame
+// count are atomic; the run, the name and the device id are guarded by the
+// device's state mutex (which the I/O thread never takes).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "SL/Com/Buffer/ReferentialSampleBuffer.h"
+#include "SL/Linux/AudioDevice.h"
+#include "SL/Linux/CaAudioConverter.h"
+#include "SL/Linux/CaAudioHardware.h"
+
+namespace SL {
+
+using CoreAudio::AudioBufferList;
+using CoreAudio::AudioTimeStamp;
+
+class CCaAudioDeviceBase : public CAudioDeviceBase {
+public:
+    class CTransaction : public ATransaction {
+    public:
+        enum EFlag : std::uint32_t { eValid = 1, eInput = 2, eStreaming = 4, eExhausted = 8 };
+
+        // A playing run.
+        CTransaction(CCaAudioDeviceBase& device, boost::shared_ptr<IInputSampleIterator> stream);
+        // A recording run.
+        CTransaction(CCaAudioDeviceBase& device, boost::shared_ptr<IOutputSampleIterator> stream);
+        // Stops with waiting, stops the registration, then frees the
+        // converter, the stream and the transformer.
+        ~CTransaction() override;
+
+        bool IsValid() const override { return (mFlags.load() & eValid) != 0; }
+        bool StartStreaming() override;
+        bool StopStreaming() override { return InternalStopStreaming(false); }
+        bool AbortStreaming() override { return InternalStopStreaming(true); }
+        bool IsStreaming() const override { return (mFlags.load() & eStreaming) != 0; }
+        bool HasStopped() const override { return (mFlags.load() & (eStreaming | eExhausted)) == 0; }
+        bool HasExhausted() const override { return (mFlags.load() & eExhausted) != 0; }
+
+        bool IsInput() const { return (mFlags.load() & eInput) != 0; }
+        // Rebuilds the converter for the device's current id and format and
+        // starts again (after a format or default-device change).
+        virtual bool RestartStreaming();
+        virtual bool InternalStopStreaming(bool wait);
+        virtual bool HandleInput(AudioBufferList const* list);
+        virtual bool HandleOutput(AudioBufferList* list);
+
+        // Valid when the device has an id and the stream's format has a
+        // copier (signed 8-bit has none).
+        void Initialize();
+        bool ClassInvariant() const;
+
+        // Frames of the stream that the copier moved since Initialize.
+        std::uint64_t GetFramesMoved() const { return mFramesMoved.load(); }
+        CoreAudio::CAudioStreamDesc const& GetDeviceFormat() const { return mDeviceFormat; }
+        CoreAudio::CConverter const& GetConverter() const { return mConverter; }
+
+        static bool CallbackOutputProc(AudioTimeStamp const* now, AudioBufferList* output,
+                                       AudioTimeStamp const* outputTime, void* user);
+        static bool CallbackInputProc(AudioTimeStamp const* now, AudioBufferList const* input,
+                                      AudioTimeStamp const* inputTime, void* user);
+        static bool CallbackConverterProc(std::uint32_t& frames, void* buffer, void* user);
+
+    private:
+        std::atomic<std::uint32_t> mFlags;
+        CCaAudioDeviceBase& mDevice;
+        CoreAudio::CDeviceIO mDeviceIO;
+        CoreAudio::CAudioStreamDesc mDeviceFormat;
+        CoreAudio::CConverter mConverter;
+        boost::shared_ptr<ISampleCopier> mCopier;
+        std::atomic<std::uint64_t> mFramesMoved;
+    };
+
+    CCaAudioDeviceBase(std::string const& name, IAudioDeviceFacade const& facade);
+    ~CCaAudioDeviceBase() override;
+
+    // The stored frame becomes the stream's position for the frames moved.
+    void StoreCurrentFrame() override;
+
+    CTransaction* Transaction();
+    CTransaction const* Transaction() const;
+
+    // The hardware device id (0: none).
+    std::uint32_t GetDeviceId() const;
+
+protected:
+    // Releases the run (the most derived destructor calls it once its
+    // listeners are gone).
+    void ReleaseTransaction();
+
+    CoreAudio::CDevice mDevice; // guarded by the state mutex
+};
+
+// Playback over a device base.
+template <class Base>
+class AAudioOutDevice : public Base, public IAudioOutDevice {
+public:
+    AAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade) : Base(name, facade) {}
+    ~AAudioOutDevice() override {}
+
+    bool Play(boost::shared_ptr<IInputSampleIterator> stream) override;
+    bool IsPlaying() const override { return this->IsBusy(); }
+    bool Stop() override;
+    std::string GetName() const override { return this->Name(); }
+    bool IsAvailable(CSampleAttribute const& attribute) const override
+    {
+        return this->mFacade.IsOutDeviceAvailable(GetName(), attribute);
+    }
+    std::int64_t GetCurrentFrame() const override { return this->GetCurrentFrameA(); }
+    void AddAudioDeviceEventListener(boost::shared_ptr<IAudioDeviceEventListener> listener) override
+    {
+        this->AddAudioEventListenerA(listener);
+    }
+
+    virtual boost::shared_ptr<CAudioDeviceBase::ITransaction>
+    CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) = 0;
+};
+
+// An output device bound to a device name.
+class CCaAudioOutDevice : public AAudioOutDevice<CCaAudioDeviceBase> {
+public:
+    CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade);
+    ~CCaAudioOutDevice() override;
+
+    boost::shared_ptr<CAudioDeviceBase::ITransaction>
+    CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) override;
+    virtual CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property);
+    virtual CoreAudio::OSStatus DevicePropertyChanged(std::uint32_t device, std::uint32_t channel,
+                                                      std::uint32_t property);
+
+    static CoreAudio::OSStatus HardwarePropertyListenerProc(std::uint32_t property, void* user);
+    static CoreAudio::OSStatus DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool isInput,
+                                                          std::uint32_t property, void* user);
+
+    // Resolves the name among the output devices and watches the one found.
+    void RetrieveAudioDeviceID();
+
+    static std::uint32_t const kOutDevicePropertyIds[2];
+
+protected:
+    // Destroys the listeners (waiting for a handler running on another
+    // thread); the most derived destructor calls it first.
+    void ReleaseListeners();
+
+    std::unique_ptr<CoreAudio::CHardwarePropertyListener> mHardwareListener;
+    std::unique_ptr<CoreAudio::CDevicePropertyListener> mDeviceListener;
+};
+
+// An output device that follows the system default output and moves a
+// running playback when the default changes.
+class CCaAudioDefaultOutDevice : public CCaAudioOutDevice {
+public:
+    explicit CCaAudioDefaultOutDevice(IAudioDeviceFacade const& facade);
+    ~CCaAudioDefaultOutDevice() override;
+
+    CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property) override;
+};
+
+// An input device bound to a device name.
+class CCaAudioInDevice : public CCaAudioDeviceBase, public IAudioInDevice {
+public:
+    CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade);
+    ~CCaAudioInDevice() override;
+
+    bool Record(boost::shared_ptr<IOutputSampleIterator> stream) override;
+    bool IsRecording() const override { return IsBusy(); }
+    bool Stop() override;
+    std::string GetName() const override { return Name(); }
+    bool IsAvailable(CSampleAttribute const& attribute) const override
+    {
+        return mFacade.IsInDeviceAvailable(GetName(), attribute);
+    }
+    std::int64_t GetCurrentFrame() const override { return GetCurrentFrameA(); }
+    void AddAudioDeviceEventListener(boost::shared_ptr<IAudioDeviceEventListener> listener) override
+    {
+        AddAudioEventListenerA(listener);
+    }
+
+    virtual CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property);
+    virtual CoreAudio::OSStatus DevicePropertyChanged(std::uint32_t device, std::uint32_t channel,
+                                                      std::uint32_t property);
+
+    static CoreAudio::OSStatus HardwarePropertyListenerProc(std::uint32_t property, void* user);
+    static CoreAudio::OSStatus DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool isInput,
+                                                          std::uint32_t property, void* user);
+
+    void RetrieveAudioDeviceID();
+
+    static std::uint32_t const kInDevicePropertyIds[2];
+
+protected:
+    void ReleaseListeners();
+
+    std::unique_ptr<CoreAudio::CHardwarePropertyListener> mHardwareListener;
+    std::unique_ptr<CoreAudio::CDevicePropertyListener> mDeviceListener;
+};
+
+// An input device that follows the system default input.
+class CCaAudioDefaultInDevice : public CCaAudioInDevice {
+public:
+    explicit CCaAudioDefaultInDevice(IAudioDeviceFacade const& facade);
+    ~CCaAudioDefaultInDevice() override;
+
+    CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property) override;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class Base>
+bool AAudioOutDevice<Base>::Play(boost::shared_ptr<IInputSampleIterator> stream)
+{
+    typename Base::CStateLock const lock(this->mStateMutex);
+    if (IsPlaying() || !stream)
+        return false;
+    if (!IsAvailable(stream->GetAttribute()))
+        return false;
+    this->mBufferFactory->SetAttribute(stream->GetAttribute());
+    // A previous run that no longer streams is released here.
+    this->mTransaction.reset();
+    this->mTransaction = CreateTransaction(stream);
+    if (this->mTransaction && this->mTransaction->IsValid() && this->mTransaction->StartStreaming())
+        return true;
+    this->mTransaction.reset();
+    return false;
+}
+
+template <class Base>
+bool AAudioOutDevice<Base>::Stop()
+{
+    typename Base::CStateLock const lock(this->mStateMutex);
+    if (IsPlaying() || this->mTransaction) {
+        // The run is stopped (no cycle in flight) before the position is
+        // asked of its stream, which the I/O thread then no longer moves.
+        if (this->mTransaction)
+            this->mTransaction->AbortStreaming();
+        this->StoreCurrentFrame();
+        this->mTransaction.reset();
+    }
+    return true;
+}
+
+} // namespace SL

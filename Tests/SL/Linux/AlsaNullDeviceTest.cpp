@@ -1,0 +1,89 @@
+// The ALSA backend without a sound server: a private configuration (the
+// stock one first) declares a listed PCM over ALSA's null plugin and makes it
+// the default. Listing, naming, probing and a named device's run go through
+// ALSA itself; nothing here needs a sound card.
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "SL/Linux/AudioTestSupport.h"
+#include "SL/Linux/CaAudioDevice.h"
+#include "SL/Linux/CaAudioDeviceFacade.h"
+#include "SL/Linux/Hardware/AudioHardware.h"
+
+namespace {
+
+class AlsaNullDeviceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char const* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::string const folder = runtime != nullptr && *runtime != '\0' ? runtime : ".";
+        std::string const configuration = folder + "/asoundrc-null";
+        std::ofstream out(configuration);
+        out << "pcm.qxsink {\n"
+               "  type plug\n"
+               "  slave.pcm { type null }\n"
+               "  hint { show on description \"Test sink\" }\n"
+               "}\n"
+               "pcm.!default \"qxsink\"\n";
+        out.close();
+        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + configuration).c_str(), 1);
+        sSelected = AudioHardware::SelectBackend(AudioHardware::eBackendAlsa);
+    }
+
+    void SetUp() override { ASSERT_TRUE(sSelected); }
+
+    static bool sSelected;
+    SL::CCaAudioDeviceFacade mFacade;
+};
+
+bool AlsaNullDeviceTest::sSelected = false;
+
+TEST_F(AlsaNullDeviceTest, ListsDefaultFirstAndTheHintedSink)
+{
+    EXPECT_EQ(AudioHardware::GetBackendKind(), AudioHardware::eBackendAlsa);
+    EXPECT_FALSE(AudioHardware::SelectBackend(AudioHardware::eBackendVirtual));
+    EXPECT_EQ(AudioHardware::UseVirtualBackend(), nullptr);
+    std::vector<std::string> const names = mFacade.GetOutDeviceNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "default");
+    EXPECT_NE(std::find(names.begin(), names.end(), "qxsink"), names.end());
+    EXPECT_EQ(mFacade.GetOutDeviceCount(), static_cast<int>(names.size()));
+    EXPECT_EQ(mFacade.GetDefaultOutDeviceName(), "default");
+    // Probing found 32-bit float (through plug) and nothing else matches.
+    SL::CSampleAttribute const floats(SL::CBitDepth::Float32, 22050.0, 1, GT::CEndianness::sPlatform);
+    SL::CSampleAttribute const shorts(SL::CBitDepth::Integer16, 44100.0, 2, GT::CEndianness::sPlatform);
+    EXPECT_TRUE(mFacade.IsOutDeviceAvailable("qxsink", floats));
+    EXPECT_FALSE(mFacade.IsOutDeviceAvailable("qxsink", shorts));
+    EXPECT_FALSE(mFacade.IsOutDeviceAvailable("no such pcm", floats));
+}
+
+TEST_F(AlsaNullDeviceTest, NamedDevicePlaysToTheEndAndStops)
+{
+    std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("qxsink");
+    auto* base = dynamic_cast<SL::CCaAudioDeviceBase*>(device.get());
+    ASSERT_NE(base, nullptr);
+    EXPECT_NE(base->GetDeviceId(), 0u);
+    std::vector<float> const values(2 * 22050, 0.25f);
+    ASSERT_TRUE(device->Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (device->IsPlaying() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(device->IsPlaying());
+    EXPECT_EQ(device->GetCurrentFrame(), 22050);
+    EXPECT_TRUE(device->Stop());
+
+    // A name ALSA does not know: a device object without a device.
+    std::unique_ptr<SL::IAudioOutDevice> nobody = mFacade.CreateOutDevice("no such pcm");
+    EXPECT_FALSE(nobody->Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
+}
+
+} // namespace
