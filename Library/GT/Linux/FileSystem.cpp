@@ -11,6 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "GT/Com/FileFault.h"
 #include "GT/Com/String.h"
 #include "GT/Com/StringField.h"
 #include "GT/Linux/FileSystemDetail.h"
@@ -134,7 +135,7 @@ bool GetDriveCapacity(std::string const& path, std::int64_t& totalSize, std::int
         existing = parent;
     }
     struct statvfs volume;
-    if (statvfs(existing.c_str(), &volume) != 0) {
+    if (!FileFault::Pass(FileFault::eOperationQuery, existing) || statvfs(existing.c_str(), &volume) != 0) {
         return false;
     }
     std::int64_t total = 0;

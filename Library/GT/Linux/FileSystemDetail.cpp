@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "GT/Com/FileFault.h"
 #include "GT/Com/String.h"
 
 namespace GT {
@@ -58,6 +59,9 @@ int CreateTemporaryFile(std::string const& folder, mode_t mode, std::string& pat
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string const candidate = TemporarySiblingName(folder);
+        if (!FileFault::Pass(FileFault::eOperationCreate, candidate)) {
+            return -1;
+        }
         int const descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (descriptor >= 0) {
             path = candidate;
@@ -72,6 +76,9 @@ int CreateTemporaryFile(std::string const& folder, mode_t mode, std::string& pat
 
 bool WriteAll(int descriptor, char const* data, std::size_t size)
 {
+    if (size > 0 && !FileFault::Pass(FileFault::eOperationWrite, nullptr)) {
+        return false;
+    }
     while (size > 0) {
         ssize_t const written = write(descriptor, data, size);
         if (written < 0) {
@@ -86,8 +93,26 @@ bool WriteAll(int descriptor, char const* data, std::size_t size)
     return true;
 }
 
+bool SyncFile(int descriptor, std::string const& path)
+{
+    return FileFault::Pass(FileFault::eOperationSync, path) && fsync(descriptor) == 0;
+}
+
+bool RenameItem(std::string const& from, std::string const& to)
+{
+    return FileFault::PassRename(from, to) && rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveItem(std::string const& path)
+{
+    return FileFault::Pass(FileFault::eOperationRemove, path) && unlink(path.c_str()) == 0;
+}
+
 bool SyncDirectory(std::string const& folder)
 {
+    if (!FileFault::Pass(FileFault::eOperationSync, folder)) {
+        return false;
+    }
     int const descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         return false;
@@ -105,10 +130,10 @@ bool ReplaceFileContents(std::string const& path, std::string const& contents, m
     if (descriptor < 0) {
         return false;
     }
-    bool written = WriteAll(descriptor, contents.data(), contents.size()) && fsync(descriptor) == 0;
+    bool written = WriteAll(descriptor, contents.data(), contents.size()) && SyncFile(descriptor, temporary);
     written = (close(descriptor) == 0) && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (!written || !RenameItem(temporary, path)) {
+        RemoveItem(temporary);
         return false;
     }
     return SyncDirectory(folder);

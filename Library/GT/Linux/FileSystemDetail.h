@@ -27,6 +27,12 @@ int CreateTemporaryFile(std::string const& folder, mode_t mode, std::string& pat
 // Writes every byte, retrying after interruptions.
 bool WriteAll(int descriptor, char const* data, std::size_t size);
 
+// The file operations of the layer, each passing the fault seam
+// (GT/Com/FileFault.h) first: fsync of an open file, rename(2) and unlink(2).
+bool SyncFile(int descriptor, std::string const& path);
+bool RenameItem(std::string const& from, std::string const& to);
+bool RemoveItem(std::string const& path);
+
 // Makes a rename or creation inside the folder durable. File systems that
 // cannot sync a folder count as success.
 bool SyncDirectory(std::string const& folder);

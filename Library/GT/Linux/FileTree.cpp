@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "GT/Com/FileFault.h"
 #include "GT/Linux/FileSystem.h"
 #include "GT/Linux/FileSystemDetail.h"
 
@@ -23,6 +24,13 @@ namespace {
 
 using FileSystemDetail::ParentOf;
 using FileSystemDetail::LeafOf;
+using FileFault::Pass;
+
+// The path of an item inside a tree, for the fault seam's records.
+std::string Child(std::string const& where, std::string const& name)
+{
+    return where + "/" + name;
+}
 
 // Deeper trees are refused rather than using up the process's descriptors.
 int const kMaxTreeDepth = 256;
@@ -113,7 +121,7 @@ bool CopyData(int from, int to)
 
 // Deletes everything inside an open folder; goes on past failures and reports
 // whether everything went.
-bool RemoveContents(int folder, int depth)
+bool RemoveContents(int folder, std::string const& where, int depth)
 {
     if (depth > kMaxTreeDepth) {
         return false;
@@ -128,15 +136,15 @@ bool RemoveContents(int folder, int depth)
         }
         if (S_ISDIR(status.st_mode)) {
             CDescriptor child(OpenFolderAt(folder, name.c_str()));
-            if (!child.IsValid() || !RemoveContents(child.Get(), depth + 1)) {
+            if (!child.IsValid() || !RemoveContents(child.Get(), Child(where, name), depth + 1)) {
                 removed = false;
                 continue;
             }
             child.Close();
-            if (unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
+            if (!Pass(FileFault::eOperationRemove, Child(where, name)) || unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
                 removed = false;
             }
-        } else if (unlinkat(folder, name.c_str(), 0) != 0) {
+        } else if (!Pass(FileFault::eOperationRemove, Child(where, name)) || unlinkat(folder, name.c_str(), 0) != 0) {
             removed = false;
         }
     }
@@ -146,7 +154,7 @@ bool RemoveContents(int folder, int depth)
 // Copies everything inside the open folder from into the open folder to.
 // Files are synced; links are copied as links; other special items (pipes,
 // sockets, devices) cannot be copied and fail the copy.
-bool CopyContents(int from, int to, int depth)
+bool CopyContents(int from, int to, std::string const& where, int depth)
 {
     if (depth > kMaxTreeDepth) {
         return false;
@@ -157,29 +165,36 @@ bool CopyContents(int from, int to, int depth)
     }
     for (std::string const& name : names) {
         char const* const item = name.c_str();
+        std::string const path = Child(where, name);
         struct stat status;
         if (fstatat(from, item, &status, AT_SYMLINK_NOFOLLOW) != 0) {
             return false;
         }
         if (S_ISDIR(status.st_mode)) {
             // The owner keeps full access so that the copy can be filled.
-            if (mkdirat(to, item, (status.st_mode & 0777) | 0700) != 0) {
+            if (!Pass(FileFault::eOperationMakeDirectory, path) || mkdirat(to, item, (status.st_mode & 0777) | 0700) != 0) {
                 return false;
             }
             CDescriptor source(OpenFolderAt(from, item));
             CDescriptor target(OpenFolderAt(to, item));
-            if (!source.IsValid() || !target.IsValid() || !CopyContents(source.Get(), target.Get(), depth + 1)
-                || fsync(target.Get()) != 0) {
+            if (!source.IsValid() || !target.IsValid() || !CopyContents(source.Get(), target.Get(), path, depth + 1)
+                || !FileSystemDetail::SyncFile(target.Get(), path)) {
                 return false;
             }
         } else if (S_ISREG(status.st_mode)) {
+            if (!Pass(FileFault::eOperationOpen, path)) {
+                return false;
+            }
             CDescriptor source(openat(from, item, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat opened;
             if (!source.IsValid() || fstat(source.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
                 return false;
             }
+            if (!Pass(FileFault::eOperationCreate, path)) {
+                return false;
+            }
             CDescriptor target(openat(to, item, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777));
-            if (!target.IsValid() || !CopyData(source.Get(), target.Get()) || fsync(target.Get()) != 0
+            if (!target.IsValid() || !CopyData(source.Get(), target.Get()) || !FileSystemDetail::SyncFile(target.Get(), path)
                 || !target.Close()) {
                 return false;
             }
@@ -192,7 +207,8 @@ bool CopyContents(int from, int to, int depth)
             if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
                 return false;
             }
-            if (symlinkat(std::string(text.data(), static_cast<std::size_t>(length)).c_str(), to, item) != 0) {
+            if (!Pass(FileFault::eOperationCreate, path)
+                || symlinkat(std::string(text.data(), static_cast<std::size_t>(length)).c_str(), to, item) != 0) {
                 return false;
             }
         } else {
@@ -205,14 +221,14 @@ bool CopyContents(int from, int to, int depth)
 // Opens the permissions of the item name inside the open folder parent; a
 // folder's children follow once the folder itself was opened. Links are left
 // alone. Failures only end their branch.
-void AllowAccessAt(int parent, char const* name, int depth)
+void AllowAccessAt(int parent, char const* name, std::string const& path, int depth)
 {
     struct stat status;
     if (depth > kMaxTreeDepth || fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return;
     }
     if (S_ISDIR(status.st_mode)) {
-        if (fchmodat(parent, name, kDirectoryAccessAll, 0) != 0) {
+        if (!Pass(FileFault::eOperationChangeMode, path) || fchmodat(parent, name, kDirectoryAccessAll, 0) != 0) {
             return;
         }
         CDescriptor folder(OpenFolderAt(parent, name));
@@ -221,10 +237,12 @@ void AllowAccessAt(int parent, char const* name, int depth)
             return;
         }
         for (std::string const& child : names) {
-            AllowAccessAt(folder.Get(), child.c_str(), depth + 1);
+            AllowAccessAt(folder.Get(), child.c_str(), Child(path, child), depth + 1);
         }
     } else if (S_ISREG(status.st_mode)) {
-        fchmodat(parent, name, kFileAccessAll, 0);
+        if (Pass(FileFault::eOperationChangeMode, path)) {
+            fchmodat(parent, name, kFileAccessAll, 0);
+        }
     }
 }
 
@@ -252,9 +270,9 @@ bool RemoveTree(std::string const& path)
     if (!folder.IsValid()) {
         return false;
     }
-    bool removed = RemoveContents(folder.Get(), 0);
+    bool removed = RemoveContents(folder.Get(), path, 0);
     folder.Close();
-    return rmdir(path.c_str()) == 0 && removed;
+    return Pass(FileFault::eOperationRemove, path) && rmdir(path.c_str()) == 0 && removed;
 }
 
 } // namespace
@@ -265,7 +283,7 @@ bool RemoveFile(std::string const& path)
     if (path.empty() || lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
         return false;
     }
-    return unlink(path.c_str()) == 0;
+    return FileSystemDetail::RemoveItem(path);
 }
 
 bool RemoveDirectoryX(std::string const& path)
@@ -279,7 +297,7 @@ bool RemoveDirectoryX(std::string const& path)
 
 bool Rename(std::string const& oldName, std::string const& newName)
 {
-    return !oldName.empty() && !newName.empty() && std::rename(oldName.c_str(), newName.c_str()) == 0;
+    return !oldName.empty() && !newName.empty() && FileSystemDetail::RenameItem(oldName, newName);
 }
 
 bool MakeDirectory(std::string const& name, bool allowAccessAll)
@@ -296,10 +314,13 @@ bool MakeDirectory(std::string const& name, bool allowAccessAll)
     if (parent != name && !IsDirectoryValid(parent) && !MakeDirectory(parent, allowAccessAll)) {
         return false;
     }
+    if (!Pass(FileFault::eOperationMakeDirectory, name)) {
+        return false;
+    }
     if (mkdir(name.c_str(), kDirectoryAccessAll) != 0) {
         return errno == EEXIST && IsDirectoryValid(name);
     }
-    if (allowAccessAll) {
+    if (allowAccessAll && Pass(FileFault::eOperationChangeMode, name)) {
         // Best effort: FAT has no modes to change.
         chmod(name.c_str(), kDirectoryAccessAll);
     }
@@ -308,6 +329,9 @@ bool MakeDirectory(std::string const& name, bool allowAccessAll)
 
 bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, bool allowAccessAll)
 {
+    if (!Pass(FileFault::eOperationOpen, srcFileName)) {
+        return false;
+    }
     // O_NONBLOCK keeps a pipe from blocking the open; it is refused below.
     CDescriptor source(open(srcFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
@@ -327,10 +351,10 @@ bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, 
     if (!target.IsValid()) {
         return false;
     }
-    bool copied = CopyData(source.Get(), target.Get()) && fsync(target.Get()) == 0;
+    bool copied = CopyData(source.Get(), target.Get()) && FileSystemDetail::SyncFile(target.Get(), temporary);
     copied = target.Close() && copied;
-    if (!copied || std::rename(temporary.c_str(), copyFileName.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (!copied || !FileSystemDetail::RenameItem(temporary, copyFileName)) {
+        FileSystemDetail::RemoveItem(temporary);
         return false;
     }
     if (!FileSystemDetail::SyncDirectory(folder)) {
@@ -344,6 +368,9 @@ bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, 
 
 bool CopyDirectory(std::string const& sourceName, std::string const& copyName, bool allowAccessAll)
 {
+    if (!Pass(FileFault::eOperationOpen, sourceName)) {
+        return false;
+    }
     CDescriptor source(open(sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status;
     if (!source.IsValid() || fstat(source.Get(), &status) != 0) {
@@ -365,13 +392,14 @@ bool CopyDirectory(std::string const& sourceName, std::string const& copyName, b
 
     // Build the whole copy beside the target first.
     std::string const temporary = FileSystemDetail::TemporarySiblingName(folder);
-    if (mkdir(temporary.c_str(), (status.st_mode & 0777) | 0700) != 0) {
+    if (!Pass(FileFault::eOperationMakeDirectory, temporary) || mkdir(temporary.c_str(), (status.st_mode & 0777) | 0700) != 0) {
         return false;
     }
     bool copied;
     {
         CDescriptor target(open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        copied = target.IsValid() && CopyContents(source.Get(), target.Get(), 0) && fsync(target.Get()) == 0;
+        copied = target.IsValid() && CopyContents(source.Get(), target.Get(), temporary, 0)
+            && FileSystemDetail::SyncFile(target.Get(), temporary);
     }
     if (!copied) {
         RemoveTree(temporary);
@@ -379,10 +407,13 @@ bool CopyDirectory(std::string const& sourceName, std::string const& copyName, b
     }
 
     if (!replacing) {
-        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (!FileSystemDetail::RenameItem(temporary, target)) {
             RemoveTree(temporary);
             return false;
         }
+    } else if (!FileFault::PassRename(temporary, target)) {
+        RemoveTree(temporary);
+        return false;
     } else if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
         // The temporary name now holds the old folder, removed last.
         FileSystemDetail::SyncDirectory(folder);
@@ -391,12 +422,12 @@ bool CopyDirectory(std::string const& sourceName, std::string const& copyName, b
         // No atomic exchange on this file system: move the old folder aside,
         // move the copy in, and put the old one back if that fails.
         std::string const aside = FileSystemDetail::TemporarySiblingName(folder);
-        if (std::rename(target.c_str(), aside.c_str()) != 0) {
+        if (!FileSystemDetail::RenameItem(target, aside)) {
             RemoveTree(temporary);
             return false;
         }
-        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-            std::rename(aside.c_str(), target.c_str());
+        if (!FileSystemDetail::RenameItem(temporary, target)) {
+            FileSystemDetail::RenameItem(aside, target);
             RemoveTree(temporary);
             return false;
         }
@@ -412,7 +443,7 @@ bool CopyDirectory(std::string const& sourceName, std::string const& copyName, b
 
 bool CopyFileR(std::string const& sourceName, std::string const& copyName)
 {
-    std::ifstream source(sourceName.c_str(), std::ios::in | std::ios::binary);
+    CCheckedFileStream source(sourceName, std::ios::in | std::ios::binary);
     if (!source) {
         return false;
     }
@@ -432,7 +463,7 @@ bool CopyFileR(std::string const& sourceName, std::string const& copyName)
     if (!target.IsValid()) {
         return false;
     }
-    if (replacing) {
+    if (replacing && Pass(FileFault::eOperationChangeMode, temporary)) {
         // A replaced file keeps its permissions (best effort: not on FAT).
         fchmod(target.Get(), mode);
     }
@@ -441,10 +472,10 @@ bool CopyFileR(std::string const& sourceName, std::string const& copyName)
     while (written && (source.read(block.data(), static_cast<std::streamsize>(block.size())) || source.gcount() > 0)) {
         written = FileSystemDetail::WriteAll(target.Get(), block.data(), static_cast<std::size_t>(source.gcount()));
     }
-    bool copied = written && source.eof() && !source.bad() && fsync(target.Get()) == 0;
+    bool copied = written && source.eof() && !source.bad() && FileSystemDetail::SyncFile(target.Get(), temporary);
     copied = target.Close() && copied;
-    if (!copied || std::rename(temporary.c_str(), copyName.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (!copied || !FileSystemDetail::RenameItem(temporary, copyName)) {
+        FileSystemDetail::RemoveItem(temporary);
         return false;
     }
     return FileSystemDetail::SyncDirectory(folder);
@@ -456,7 +487,7 @@ bool AllowAccessAll(std::string const& name)
     if (name.empty() || lstat(name.c_str(), &status) != 0) {
         return false;
     }
-    AllowAccessAt(AT_FDCWD, name.c_str(), 0);
+    AllowAccessAt(AT_FDCWD, name.c_str(), name, 0);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "GT/Linux/UserFolders.h"
 
+#include "GT/Com/FileFault.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -72,7 +74,10 @@ bool MakePrivateDirectory(std::string const& path)
     for (;;) {
         position = path.find('/', position + 1);
         std::string const level = path.substr(0, position);
-        if (!level.empty() && mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+        struct stat existing;
+        bool const missing = !level.empty() && lstat(level.c_str(), &existing) != 0;
+        if (missing && (!FileFault::Pass(FileFault::eOperationMakeDirectory, level) || mkdir(level.c_str(), 0700) != 0)
+            && errno != EEXIST) {
             return false;
         }
         if (position == std::string::npos) {

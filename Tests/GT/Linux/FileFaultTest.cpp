@@ -1,0 +1,240 @@
+#include "GT/Com/FileFault.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "GT/Linux/FileSystem.h"
+#include "GT/Linux/ScratchFolderSupport.h"
+
+namespace {
+
+using namespace GT;
+using GTTest::CScratchFolder;
+using GTTest::ReadFile;
+using GTTest::WriteFile;
+
+typedef std::vector<std::string> Names;
+
+Names Listing(std::string const& folder)
+{
+    Names names;
+    if (DIR* const directory = opendir(folder.c_str())) {
+        while (dirent const* const entry = readdir(directory)) {
+            std::string const name(entry->d_name);
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(directory);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Kinds()
+{
+    std::string kinds;
+    for (FileFault::CRecord const& record : FileFault::Records()) {
+        kinds += std::string(kinds.empty() ? "" : " ") + FileFault::ToName(record.mOperation);
+    }
+    return kinds;
+}
+
+// Runs the action in a child that ends at operation n; answers the child's
+// exit status (-1 when it did not exit normally).
+int RunExiting(std::function<void()> const& action, std::int64_t n)
+{
+    pid_t const child = fork();
+    if (child == 0) {
+        FileFault::Arm(FileFault::eModeExit, n);
+        action();
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+TEST(FileFaultTest, CountsNothingWhileDisarmedAndRecordsTheStepsOfAnAtomicReplace)
+{
+    CScratchFolder scratch;
+    WriteFile(scratch / "new", "new");
+    WriteFile(scratch / "card", "old");
+    FileFault::Disarm();
+    ASSERT_TRUE(CopyFileX(scratch / "new", scratch / "card", false));
+    EXPECT_EQ(0, FileFault::Count());
+
+    WriteFile(scratch / "card", "old");
+    {
+        FileFault::CArmed const armed(FileFault::eModeCount, 0);
+        ASSERT_TRUE(CopyFileX(scratch / "new", scratch / "card", true));
+    }
+    EXPECT_EQ("open create write sync rename sync chmod", Kinds());
+    EXPECT_EQ(7, FileFault::Count());
+    EXPECT_EQ(scratch / "card", FileFault::Records()[4].mPath);
+}
+
+// Every single failure and every crash inside a replacing copy leaves the
+// old item or the new one, and a failure leaves no temporary sibling.
+TEST(FileFaultTest, ReplacingCopiesLeaveTheOldOrTheNewItemAtEveryStep)
+{
+    struct CCase {
+        char const* mName;
+        bool mFolder;
+        std::function<bool(std::string const&, std::string const&)> mCopy;
+    };
+    CCase const cases[] = {
+        {"CopyFileX", false, [](std::string const& a, std::string const& b) { return CopyFileX(a, b, true); }},
+        {"CopyFileR", false, [](std::string const& a, std::string const& b) { return CopyFileR(a, b); }},
+        {"CopyDirectory", true, [](std::string const& a, std::string const& b) { return CopyDirectory(a, b, true); }},
+    };
+    for (CCase const& test : cases) {
+        SCOPED_TRACE(test.mName);
+        CScratchFolder scratch;
+        std::string const source = scratch / "source";
+        std::string const target = scratch / "target";
+        auto reset = [&]() {
+            RemoveDirectoryX(target);
+            RemoveFile(target);
+            for (std::string const& name : Listing(scratch.Path())) {
+                if (name != "source") {
+                    std::string const path = scratch / name;
+                    RemoveDirectoryX(path) || RemoveFile(path);
+                }
+            }
+            if (test.mFolder) {
+                MakeDirectory(target, false);
+                WriteFile(target + "/a", "old a");
+                WriteFile(target + "/b", "old b");
+            } else {
+                WriteFile(target, "old");
+            }
+        };
+        auto state = [&]() -> std::string {
+            if (!test.mFolder) {
+                return ReadFile(target);
+            }
+            std::string text;
+            for (std::string const& name : Listing(target)) {
+                text += name + "=" + ReadFile(target + "/" + name) + ";";
+            }
+            return text;
+        };
+        if (test.mFolder) {
+            MakeDirectory(source + "/sub", false);
+            WriteFile(source + "/a", "new a");
+            WriteFile(source + "/sub/c", "new c");
+        } else {
+            WriteFile(source, "new");
+        }
+        reset();
+        std::string const before = state();
+        std::int64_t count = 0;
+        {
+            FileFault::CArmed const armed(FileFault::eModeCount, 0);
+            ASSERT_TRUE(test.mCopy(source, target));
+            count = FileFault::Count();
+        }
+        std::string const after = state();
+        ASSERT_NE(before, after);
+        ASSERT_GT(count, 3);
+
+        for (std::int64_t n = 1; n <= count; ++n) {
+            SCOPED_TRACE(n);
+            reset();
+            bool copied = false;
+            {
+                FileFault::CArmed const armed(FileFault::eModeFail, n);
+                copied = test.mCopy(source, target);
+                EXPECT_TRUE(FileFault::HasInjected());
+            }
+            std::string const now = state();
+            EXPECT_TRUE(now == before || now == after) << now;
+            if (!copied) {
+                EXPECT_EQ(Names({"source", "target"}), Listing(scratch.Path()));
+            }
+
+            reset();
+            EXPECT_EQ(FileFault::kExitStatus, RunExiting([&]() { test.mCopy(source, target); }, n));
+            std::string const crashed = state();
+            EXPECT_TRUE(crashed == before || crashed == after) << crashed;
+        }
+    }
+}
+
+TEST(FileFaultTest, CheckedStreamsWriteLikeFileStreamsAndFailAtTheChosenHandOver)
+{
+    CScratchFolder scratch;
+    std::string const path = scratch / "stream";
+    std::string const large(5000, 'x');
+    auto write = [&]() -> bool {
+        CCheckedFileStream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
+        stream << "head";
+        stream.write(large.data(), static_cast<std::streamsize>(large.size()));
+        stream << "tail";
+        stream.flush();
+        return stream.good() && stream.Close();
+    };
+    {
+        FileFault::CArmed const armed(FileFault::eModeCount, 0);
+        ASSERT_TRUE(write());
+    }
+    // The open, the large write past the buffer, the final flush.
+    EXPECT_EQ("create write write", Kinds());
+    EXPECT_EQ("head" + large + "tail", ReadFile(path));
+
+    for (std::int64_t n = 1; n <= 3; ++n) {
+        FileFault::CArmed const armed(FileFault::eModeFail, n);
+        EXPECT_FALSE(write()) << n;
+    }
+    // The bytes of a failed hand-over never reach the file.
+    EXPECT_EQ("head" + large, ReadFile(path));
+    ASSERT_TRUE(write());
+
+    // Reading: the open only.
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 1);
+        CCheckedFileStream stream(path, std::ios::in | std::ios::binary);
+        EXPECT_FALSE(stream.is_open());
+        EXPECT_TRUE(stream.fail());
+    }
+    CCheckedFileStream stream(path, std::ios::in | std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("head" + large + "tail", text);
+}
+
+TEST(FileFaultTest, QueriesAndFolderChangesPassTheSeam)
+{
+    CScratchFolder scratch;
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 1);
+        EXPECT_FALSE(GetDriveCapacity(scratch.Path(), total, available));
+    }
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 2);
+        EXPECT_FALSE(MakeDirectory(scratch / "a/b", false));
+    }
+    EXPECT_TRUE(IsDirectoryValid(scratch / "a"));
+    WriteFile(scratch / "a/f", "f");
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 1);
+        EXPECT_FALSE(RemoveDirectoryX(scratch / "a"));
+    }
+    EXPECT_TRUE(IsFileValid(scratch / "a/f"));
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 1);
+        EXPECT_FALSE(Rename(scratch / "a", scratch / "c"));
+    }
+    EXPECT_TRUE(IsDirectoryValid(scratch / "a"));
+}
+
+} // namespace
