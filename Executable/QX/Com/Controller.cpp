@@ -1,0 +1,465 @@
+#include "QX/Com/Controller.h"
+
+#include <sys/stat.h>
+
+#include "GT/Com/StringField.h"
+#include "GT/Linux/FileSystem.h"
+#include "GT/Linux/Thread.h"
+#include "QX/Com/ControllerQx310mk.h"
+#include "QX/Com/ControllerQx720.h"
+#include "QX/Com/Domain.h"
+#include "QX/Com/ModelPersister.h"
+#include "QX/Com/Player.h"
+#include "QX/Com/View.h"
+#include "QX/Linux/CardFileUtility.h"
+#include "SL/Com/File/DataSource.h"
+#include "SL/Com/File/Dto.h"
+#include "SL/Com/File/WaveMarshaller.h"
+#include "UL/Com/Cursor.h"
+
+namespace QX {
+
+namespace {
+
+const std::int32_t kCopyAttempts = 102;
+const std::int32_t kCopyDelayMilliseconds = 200;
+
+// An item stands at the path (a link counts as itself).
+bool Exists(std::string const& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+bool IsFolder(std::string const& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+char const* const AController::sTemporarySampleFileName = "___QX_TEMPORARY_SAMPLE_FILE___";
+char const* const AController::sTemporarySampleInformationFileName = "___QX_TEMPORARY_SAMPLE_INFORMATION_FILE___";
+char const* const AController::sTemporaryWaveFileName = "___QX_TEMPORARY_WAVE_FILE___";
+
+// ---- Guards ----------------------------------------------------------------
+
+AController::CTemporaryFileJanitor::CTemporaryFileJanitor() {}
+
+AController::CTemporaryFileJanitor::~CTemporaryFileJanitor()
+{
+    for (std::string const& path : mPaths) {
+        if (GT::IsFileValid(path)) {
+            GT::RemoveFile(path);
+        }
+    }
+}
+
+void AController::CTemporaryFileJanitor::RegisterTemporaryFilePathName(std::string const& path)
+{
+    mPaths.push_back(path);
+}
+
+void AController::CTemporaryFileJanitor::RegisterTemporaryFilePathName(std::vector<std::string> const& paths)
+{
+    mPaths.insert(mPaths.end(), paths.begin(), paths.end());
+}
+
+AController::CProgressUiJanitor::CProgressUiJanitor(GT::IProgress& progress) : mProgress(progress)
+{
+    mProgress.Start();
+}
+
+AController::CProgressUiJanitor::~CProgressUiJanitor()
+{
+    mProgress.Stop();
+}
+
+AController::CCardFileReplacer::CCardFileReplacer() : mDone(false) {}
+
+AController::CCardFileReplacer::~CCardFileReplacer()
+{
+    if (!mDone) {
+        Rollback();
+    }
+}
+
+bool AController::CCardFileReplacer::SetAside(std::string const& path)
+{
+    if (!Exists(path)) {
+        return true;
+    }
+    if (IsFolder(path)) {
+        return false;
+    }
+    CStep step;
+    step.mTo = path;
+    step.mBackup = MakeSiblingTemporaryPathName(path);
+    if (!GT::Rename(path, step.mBackup)) {
+        return false;
+    }
+    mSteps.push_back(step);
+    SyncDirectoryOf(path);
+    return true;
+}
+
+bool AController::CCardFileReplacer::Install(std::string const& from, std::string const& to)
+{
+    std::size_t const before = mSteps.size();
+    if (!SetAside(to)) {
+        return false;
+    }
+    if (!GT::Rename(from, to)) {
+        // Put back what this call set aside.
+        if (mSteps.size() > before && GT::Rename(mSteps.back().mBackup, mSteps.back().mTo)) {
+            mSteps.pop_back();
+        }
+        SyncDirectoryOf(to);
+        return false;
+    }
+    CStep step;
+    step.mFrom = from;
+    step.mTo = to;
+    if (mSteps.size() > before) {
+        step.mBackup = mSteps.back().mBackup;
+        mSteps.pop_back();
+    }
+    mSteps.push_back(step);
+    return SyncDirectoryOf(to) && SyncDirectoryOf(from);
+}
+
+void AController::CCardFileReplacer::Commit()
+{
+    for (CStep const& step : mSteps) {
+        if (!step.mBackup.empty()) {
+            GT::RemoveFile(step.mBackup);
+            SyncDirectoryOf(step.mBackup);
+        }
+    }
+    mSteps.clear();
+    mDone = true;
+}
+
+bool AController::CCardFileReplacer::Rollback()
+{
+    bool restored = true;
+    while (!mSteps.empty()) {
+        CStep const step = mSteps.back();
+        mSteps.pop_back();
+        if (!step.mFrom.empty() && !GT::Rename(step.mTo, step.mFrom)) {
+            // The new file cannot go back where it came from; without it the
+            // old one can still return.
+            if (!GT::RemoveFile(step.mTo)) {
+                restored = false;
+                continue;
+            }
+        }
+        if (!step.mBackup.empty() && !GT::Rename(step.mBackup, step.mTo)) {
+            restored = false;
+        }
+        SyncDirectoryOf(step.mTo);
+    }
+    mDone = true;
+    return restored;
+}
+
+// ---- Construction ----------------------------------------------------------
+
+AController::AController(CModel* model, CPlayer* player, CDomain* domain)
+    : mModel(model),
+      mView(nullptr),
+      mPlayer(player),
+      mDomain(domain),
+      mCopyFile(&GT::CopyFileX),
+      mCopyAttempts(kCopyAttempts),
+      mCopyDelay(kCopyDelayMilliseconds)
+{
+}
+
+AController::~AController() {}
+
+boost::shared_ptr<AController> AController::Create(CModel* model, CPlayer* player, CDomain* domain)
+{
+    switch (model->mTargetDescriptor.GetTarget()) {
+    case eTargetQx310mk:
+        return boost::shared_ptr<AController>(new CControllerQx310mk(model, player, domain));
+    case eTargetQx310:
+    case eTargetQx720:
+        return boost::shared_ptr<AController>(new CControllerQx720(model, player, domain));
+    default:
+        return boost::shared_ptr<AController>();
+    }
+}
+
+void AController::Initialize(IView& view)
+{
+    mView = &view;
+}
+
+void AController::SetKludgeCopy(FCopyFile const& copy, std::int32_t attempts, std::int32_t delayMilliseconds)
+{
+    mCopyFile = copy ? copy : FCopyFile(&GT::CopyFileX);
+    mCopyAttempts = attempts;
+    mCopyDelay = delayMilliseconds;
+}
+
+// ---- Queries ---------------------------------------------------------------
+
+std::string const& AController::GetCurrentVolumeName() const
+{
+    return mModel->mCurrentVolumeName;
+}
+
+std::int32_t AController::GetCurrentBankId() const
+{
+    return mModel->mCurrentBankId;
+}
+
+std::int32_t AController::GetCurrentPadId() const
+{
+    return mModel->mCurrentPadId;
+}
+
+bool AController::IsCurrentVolumeValid() const
+{
+    return mModel->mCurrentBankId >= 0;
+}
+
+bool AController::IsPadValid(std::int32_t pad) const
+{
+    if (mModel->mCurrentBankId < 0) {
+        return false;
+    }
+    return mModel->IsSampleAssigned(mModel->mCurrentBankId, pad);
+}
+
+// ---- Views -----------------------------------------------------------------
+
+void AController::NotifyBankChanged()
+{
+    if (mView == nullptr) {
+        return;
+    }
+    mView->UpdataCurrentBankUi();
+    NotifyPadChanged();
+}
+
+void AController::NotifyPadChanged()
+{
+    if (mView == nullptr) {
+        return;
+    }
+    mView->UpdataPadUi();
+    mView->UpdataImportCommandUi();
+    mView->UpdataExportCommandUi();
+    mView->UpdataDeleteCommandUi();
+}
+
+// ---- Selection -------------------------------------------------------------
+
+bool AController::SelectCurrentVolume(std::string const& path, std::int32_t bank, bool report)
+{
+    CViewNotifier const notify(*this, true);
+    StopPlayer();
+    ETarget const target = mModel->mTargetDescriptor.GetTarget();
+    boost::shared_ptr<CModel> const loaded = CModelPersister(target).Load(path);
+    if (loaded) {
+        loaded->mCurrentVolumeName = path;
+        // A stored bank from another card or an older run may lie outside
+        // this card's banks.
+        loaded->mCurrentBankId = (bank >= 0 && bank < loaded->mTargetDescriptor.GetBankCount()) ? bank : 0;
+        SetModel(*loaded);
+        return true;
+    }
+    if (report) {
+        switch (target) {
+        case eTargetQx310:
+            CDomain::HandleError(eCodeNotQx310Card);
+            break;
+        case eTargetQx720:
+            CDomain::HandleError(eCodeNotQx720Card);
+            break;
+        case eTargetQx310mk:
+            CDomain::HandleError(eCodeNotQx310mkCard);
+            break;
+        }
+    }
+    CModel empty(target);
+    SetModel(empty);
+    return false;
+}
+
+bool AController::SelectCurrentVolume()
+{
+    std::string const path = mModel->mCurrentVolumeName;
+    return SelectCurrentVolume(path, mModel->mCurrentBankId, true);
+}
+
+bool AController::SelectCurrentBank(std::int32_t bank)
+{
+    CViewNotifier const notify(*this, true);
+    StopPlayer();
+    if (mModel->mCurrentBankId < 0) {
+        return false;
+    }
+    mModel->mCurrentBankId = bank;
+    return true;
+}
+
+bool AController::SelectCurrentPad(std::int32_t pad)
+{
+    CViewNotifier const notify(*this, false);
+    if (mModel->mCurrentBankId < 0) {
+        return false;
+    }
+    mModel->mCurrentPadId = pad;
+    return true;
+}
+
+bool AController::CreateCurrentVolume(std::string const& path)
+{
+    StopPlayer();
+    CModel fresh(mModel->mTargetDescriptor.GetTarget());
+    fresh.mCurrentVolumeName = path;
+    fresh.mCurrentBankId = 0;
+    std::string const information = fresh.GetSampleInformationFilePathName();
+    if (!GT::MakeDirectory(GT::CPathSplitter(information, '/').GetDirectoryName(), true) ||
+        !GT::MakeDirectory(GT::CPathSplitter(fresh.GetPatternFilePathName(), '/').GetDirectoryName(), true)) {
+        return false;
+    }
+    if (!CModelPersister().Save(fresh, information) || !SyncFile(information)) {
+        return false;
+    }
+    SetModel(fresh);
+    NotifyBankChanged();
+    return true;
+}
+
+bool AController::Delete(std::int32_t pad)
+{
+    UL::CWaitCursor const cursor;
+    StopPlayer();
+    CTemporaryFileJanitor janitor;
+    CViewNotifier const notify(*this, false);
+
+    std::int32_t const bank = mModel->mCurrentBankId;
+    if (bank < 0 || pad < 0 || pad >= TargetDescriptor().GetPadsPerBank()) {
+        // No pad of a selected card: nothing to delete.
+        CDomain::HandleError(eCodeDeleteFailed);
+        return false;
+    }
+    std::vector<std::string> const samples = {mModel->GetSampleFilePathNameL(bank, pad),
+                                              mModel->GetSampleFilePathNameR(bank, pad)};
+    CModel copy(*mModel);
+    copy.SampleParameter(bank, pad) = CSampleParameter();
+    std::string const temporary = copy.GetTemporarySampleInformationFilePathName(sTemporarySampleInformationFileName);
+    janitor.RegisterTemporaryFilePathName(temporary);
+    if (!CModelPersister().Save(copy, temporary)) {
+        CDomain::HandleError(eCodeDeleteFailed);
+        return false;
+    }
+    if (!KludgeCopyFile(temporary, copy.GetSampleInformationFilePathName())) {
+        CDomain::HandleError(eCodeDeleteFailed);
+        return false;
+    }
+    for (std::string const& sample : samples) {
+        if (GT::IsFileValid(sample)) {
+            if (!GT::RemoveFile(sample)) {
+                CDomain::HandleError(eCodeDeleteFailed);
+                return false;
+            }
+            SyncDirectoryOf(sample);
+        }
+    }
+    SetModel(copy);
+    return true;
+}
+
+// ---- Files -----------------------------------------------------------------
+
+AController::CPeekResult AController::PeekWave(std::string const& path)
+{
+    CPeekResult const none{boost::shared_ptr<SL::IWave>(), SL::CWaveFileFormat()};
+    // Only a regular file can hold a wave; opening a pipe or a device would
+    // wait or read without end.
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return none;
+    }
+    boost::shared_ptr<std::istream> const stream = SL::CFileDataSource(path, false).CreateInputStream();
+    if (!stream) {
+        return none;
+    }
+    typedef SL::CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory CWaveFactory;
+    typedef SL::CFormAiffFileChunks::CFormAiffChunk::CDefaultChunkFactory CAiffFactory;
+    if (SL::CRiffWaveDto(boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory>(new CWaveFactory(false)))
+            .CanRead(*stream)) {
+        SL::CRiffWaveDto dto(boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory>(new CWaveFactory(false)));
+        if (!dto.Read(*stream)) {
+            return none;
+        }
+        std::unique_ptr<SL::IWave> wave =
+            SL::Private::CWaveMarshallerToRiffWaveDtoX::Unmarshall(dto, SL::CBitDepth(SL::CBitDepth::eFloat64));
+        if (!wave) {
+            return none;
+        }
+        return CPeekResult(boost::shared_ptr<SL::IWave>(wave.release()), SL::CWaveFileFormat::RiffWave);
+    }
+    if (SL::CFormAiffDto(boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory>(new CAiffFactory(false)))
+            .CanRead(*stream)) {
+        SL::CFormAiffDto dto(boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory>(new CAiffFactory(false)));
+        if (!dto.Read(*stream)) {
+            return none;
+        }
+        std::unique_ptr<SL::IWave> wave =
+            SL::Private::CWaveMarshallerToFormAiffDtoX::Unmarshall(dto, SL::CBitDepth(SL::CBitDepth::eFloat64));
+        if (!wave) {
+            return none;
+        }
+        return CPeekResult(boost::shared_ptr<SL::IWave>(wave.release()), SL::CWaveFileFormat::FormAiff);
+    }
+    return none;
+}
+
+// ---- For the concrete controllers -------------------------------------------
+
+CTargetDescriptor const& AController::TargetDescriptor() const
+{
+    return mModel->mTargetDescriptor;
+}
+
+void AController::SetModel(CModel& model)
+{
+    mModel->Swap(model);
+}
+
+void AController::StopPlayer()
+{
+    if (mPlayer != nullptr) {
+        mPlayer->Stop();
+    }
+}
+
+bool AController::KludgeCopyFile(std::string const& source, std::string const& destination)
+{
+    for (std::int32_t attempt = 1; attempt <= mCopyAttempts; ++attempt) {
+        if (mCopyFile(source, destination, true)) {
+            return true;
+        }
+        if (attempt < mCopyAttempts) {
+            GT::Sleep(mCopyDelay);
+        }
+    }
+    return false;
+}
+
+boost::shared_ptr<GT::IProgress> AController::CreateProgressUi()
+{
+    if (mDomain != nullptr) {
+        return mDomain->CreateProgressUi();
+    }
+    return boost::shared_ptr<GT::IProgress>(new GT::IProgress());
+}
+
+} // namespace QX

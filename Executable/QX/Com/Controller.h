@@ -1,0 +1,202 @@
+#pragma once
+
+// The controller of the card that is open: it selects the card volume, the
+// bank and the pad, deletes a pad's sample, lays out an empty card, peeks at
+// a WAV or AIFF file's header, and tells the window what to redraw. What
+// depends on the model (which files can be imported, their size, import and
+// export) is left to the concrete controllers. Failures the user must see are
+// reported through QX::CDomain::HandleError; operations never throw.
+//
+// Card files are changed so that the pad-information file never describes a
+// sample that is not on the card: new files are prepared away from the card,
+// renamed in beside the old ones (which are set aside under backup names), the
+// pad-information file is replaced, and only then are the backups removed.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "GT/Com/Progress.h"
+#include "QX/Com/Model.h"
+#include "SL/Com/Model/SampleAttribute.h"
+#include "SL/Com/Model/Wave.h"
+
+namespace QX {
+
+class CDomain;
+class CPlayer;
+class IView;
+
+class AController {
+public:
+    // Removes every registered path that names a file on destruction, in
+    // registration order; failures are ignored.
+    class CTemporaryFileJanitor {
+    public:
+        CTemporaryFileJanitor();
+        ~CTemporaryFileJanitor();
+        CTemporaryFileJanitor(CTemporaryFileJanitor const&) = delete;
+        CTemporaryFileJanitor& operator=(CTemporaryFileJanitor const&) = delete;
+
+        void RegisterTemporaryFilePathName(std::string const& path);
+        void RegisterTemporaryFilePathName(std::vector<std::string> const& paths);
+
+    private:
+        std::vector<std::string> mPaths;
+    };
+
+    // Starts the progress on construction and stops it on destruction.
+    class CProgressUiJanitor {
+    public:
+        explicit CProgressUiJanitor(GT::IProgress& progress);
+        ~CProgressUiJanitor();
+        CProgressUiJanitor(CProgressUiJanitor const&) = delete;
+        CProgressUiJanitor& operator=(CProgressUiJanitor const&) = delete;
+
+    private:
+        GT::IProgress& mProgress;
+    };
+
+    // Puts prepared files in place of a pad's card files. Each file already
+    // at a destination is first renamed to a backup name in its folder; until
+    // Commit, destroying the replacer (or Rollback) renames the new files back
+    // to where they came from and the backups back to their names. Commit
+    // removes the backups. Folders touched are synced before Install answers.
+    class CCardFileReplacer {
+    public:
+        CCardFileReplacer();
+        ~CCardFileReplacer();
+        CCardFileReplacer(CCardFileReplacer const&) = delete;
+        CCardFileReplacer& operator=(CCardFileReplacer const&) = delete;
+
+        // Renames the prepared file at from to to, setting aside a file at to.
+        // False (with nothing of this call left changed) when either rename
+        // fails or a folder stands at to.
+        bool Install(std::string const& from, std::string const& to);
+        // Sets aside a file without putting anything in its place (a stale
+        // file the new sample no longer has); nothing when there is none.
+        bool SetAside(std::string const& path);
+        // Keeps the new files and removes the backups (failures ignored).
+        void Commit();
+        // Undoes every Install and SetAside, latest first; false when
+        // something could not be put back (a backup that cannot return keeps
+        // its backup name and is not removed).
+        bool Rollback();
+
+    private:
+        struct CStep {
+            std::string mFrom;    // where an installed file came from; empty for a set-aside only
+            std::string mTo;      // the card name
+            std::string mBackup;  // the old file's backup name; empty when there was none
+        };
+        std::vector<CStep> mSteps;
+        bool mDone;
+    };
+
+    // The copy behind KludgeCopyFile: (source, destination, open permissions).
+    typedef boost::function<bool(std::string const&, std::string const&, bool)> FCopyFile;
+
+    typedef std::pair<boost::shared_ptr<SL::IWave>, SL::CWaveFileFormat> CPeekResult;
+
+    static const char* const sTemporarySampleFileName;
+    static const char* const sTemporarySampleInformationFileName;
+    static const char* const sTemporaryWaveFileName;
+
+    // The player and the domain may be null.
+    AController(CModel* model, CPlayer* player, CDomain* domain);
+    virtual ~AController();
+
+    AController(AController const&) = delete;
+    AController& operator=(AController const&) = delete;
+
+    // The controller of the model's target; empty for a target no controller
+    // serves here.
+    static boost::shared_ptr<AController> Create(CModel* model, CPlayer* player, CDomain* domain);
+
+    void Initialize(IView& view);
+
+    virtual bool CanImport(SL::IWave const& wave) const = 0;
+    virtual std::int64_t ComputeImportedWaveByteSize(SL::IWave const& wave,
+                                                     SL::CWaveFileFormat const& format) const = 0;
+    virtual std::int64_t ComputeExportedWaveByteSize(std::int32_t bank, std::int32_t pad,
+                                                     SL::CWaveFileFormat const& format) const = 0;
+    // 0 failed (reported), 1 done, 2 cancelled by the user (not reported).
+    virtual std::int32_t Import(std::string const& path) = 0;
+    virtual std::int32_t Export(std::string const& path, SL::CWaveFileFormat const& format) = 0;
+
+    std::string const& GetCurrentVolumeName() const;
+    std::int32_t GetCurrentBankId() const;
+    std::int32_t GetCurrentPadId() const;
+    bool IsCurrentVolumeValid() const;
+    bool IsPadValid(std::int32_t pad) const;
+    bool ClassInvariant() const { return true; }
+
+    // Loads the volume's pad-information file; a bank outside the card's
+    // banks selects bank 0. Without a card there, reports (when asked) that
+    // the drive is not for the target and empties the model.
+    bool SelectCurrentVolume(std::string const& path, std::int32_t bank, bool report);
+    // The model's own volume and bank again, reporting a failure.
+    bool SelectCurrentVolume();
+    bool SelectCurrentBank(std::int32_t bank);
+    bool SelectCurrentPad(std::int32_t pad);
+    // Lays out an empty card of the target on the volume.
+    bool CreateCurrentVolume(std::string const& path);
+    // Clears a pad of the current bank.
+    bool Delete(std::int32_t pad);
+
+    // The header of a WAV (tried first) or AIFF file as a wave without
+    // samples; (empty, INVALID) for anything else.
+    static CPeekResult PeekWave(std::string const& path);
+
+    // The copy, attempts and pause of KludgeCopyFile (GT::CopyFileX, 102
+    // attempts, 200 ms apart unless changed); for tests that must not wait.
+    void SetKludgeCopy(FCopyFile const& copy, std::int32_t attempts, std::int32_t delayMilliseconds);
+
+    // The card model as it stands (read only; the pads read their records here).
+    CModel const& GetModel() const { return *mModel; }
+
+protected:
+    CTargetDescriptor const& TargetDescriptor() const;
+    CModel& Model() { return *mModel; }
+    CModel const& Model() const { return *mModel; }
+    CDomain* Domain() const { return mDomain; }
+    void SetModel(CModel& model);
+    void StopPlayer();
+    // Copies over the destination, retrying after a pause until the attempts
+    // are spent.
+    bool KludgeCopyFile(std::string const& source, std::string const& destination);
+    // The domain's progress window, or a sink that does nothing without one.
+    virtual boost::shared_ptr<GT::IProgress> CreateProgressUi();
+
+    // View notifications (skipped while no view is registered).
+    void NotifyBankChanged();
+    void NotifyPadChanged();
+
+    // Notifies the bank (when asked), pad and command views on destruction.
+    class CViewNotifier {
+    public:
+        CViewNotifier(AController& controller, bool bank) : mController(controller), mBank(bank) {}
+        ~CViewNotifier() { mBank ? mController.NotifyBankChanged() : mController.NotifyPadChanged(); }
+        CViewNotifier(CViewNotifier const&) = delete;
+        CViewNotifier& operator=(CViewNotifier const&) = delete;
+
+    private:
+        AController& mController;
+        bool mBank;
+    };
+
+private:
+    CModel* mModel;
+    IView* mView;
+    CPlayer* mPlayer;
+    CDomain* mDomain;
+    FCopyFile mCopyFile;
+    std::int32_t mCopyAttempts;
+    std::int32_t mCopyDelay;
+};
+
+} // namespace QX

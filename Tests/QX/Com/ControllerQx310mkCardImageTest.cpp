@@ -1,0 +1,616 @@
+#include "QX/Com/ControllerQx310mk.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "GT/Com/FileFault.h"
+#include "GT/Linux/FileSystem.h"
+#include "QX/Com/Domain.h"
+#include "QX/Com/DomainTestSupport.h"
+#include "QX/Com/Model.h"
+#include "QX/Com/Qx310CardSupport.h"
+#include "QX/Com/VorcConverter.h"
+#include "QX/Linux/CardFileUtility.h"
+#include "SL/Com/File/AudioFixtureSupport.h"
+
+using QxTest::CSamples;
+
+namespace {
+
+typedef std::map<std::string, std::string> CTree;
+
+std::string Bytes(std::initializer_list<int> bytes)
+{
+    std::string out;
+    for (int b : bytes)
+        out += static_cast<char>(b);
+    return out;
+}
+
+void PutU32(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// One 32-byte QX-310MK record, built from the card layout by hand.
+struct CRecord {
+    std::uint32_t mStart = 512, mEnd = 512, mLoopStart = 512, mLoopEnd = 512;
+    int mLevel = 127, mLofi = 0, mFlag1 = 0, mSwitch = 0, mFlag2 = 0, mFormat = 0, mChannels = 1, mSelector = 0;
+    std::uint32_t mTempo1 = 1020, mTempo2 = 1020;
+
+    std::string Bytes() const
+    {
+        std::string out;
+        PutU32(out, mStart);
+        PutU32(out, mEnd);
+        PutU32(out, mLoopStart);
+        PutU32(out, mLoopEnd);
+        for (int b : {mLevel, mLofi, mFlag1, mSwitch, mFlag2, mFormat, mChannels, mSelector})
+            out += static_cast<char>(b);
+        PutU32(out, mTempo1);
+        PutU32(out, mTempo2);
+        return out;
+    }
+};
+
+// The byte offset of a frame in a card file: 512 + frames x channels x 2,
+// rounded down to a multiple of 4.
+std::uint32_t Offset(std::uint32_t frames, int channels)
+{
+    return 512 + ((frames * channels * 2) & ~3u);
+}
+
+// Restores the standard free-space source at the end of a test.
+class CFreeSpace {
+public:
+    explicit CFreeSpace(QX::FVolumeFreeSpaceSource const& source) { QX::SetVolumeFreeSpaceSource(source); }
+    ~CFreeSpace() { QX::SetVolumeFreeSpaceSource(QX::FVolumeFreeSpaceSource()); }
+};
+
+// The file's samples as sox decodes them.
+CSamples SoxSamples(QxTest::CTempFolder const& work, std::string const& path)
+{
+    std::string const raw = work.File("out.raw");
+    EXPECT_TRUE(QxTest::Sox({"-R", "-D", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw}));
+    std::string const bytes = QxTest::ReadBytes(raw);
+    CSamples samples;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        samples.push_back(static_cast<short>(static_cast<unsigned char>(bytes[i]) |
+                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return samples;
+}
+
+// The big-endian samples of a conformed AIFF card file, from byte 512.
+CSamples CardFileSamples(std::string const& path)
+{
+    std::string const bytes = QxTest::ReadBytes(path);
+    CSamples samples;
+    for (std::size_t i = 512; i + 1 < bytes.size(); i += 2)
+        samples.push_back(static_cast<short>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                             static_cast<unsigned char>(bytes[i + 1])));
+    return samples;
+}
+
+std::string const kEvents =
+    Bytes({47, 0x00, 1, 2, 3, 4, 5, 6}) + Bytes({107, 0x00, 1, 2, 3, 4, 5, 6}) + Bytes({71, 0xC1, 1, 2, 3, 4, 5, 6}) +
+    Bytes({118, 0x01, 1, 2, 3, 4, 5, 6}) + Bytes({47, 0x01, 1, 2, 3, 4, 5, 6}) + Bytes({46, 0x40, 9, 9, 9, 9, 7, 8}) +
+    Bytes({0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80});
+std::string const kEventsConverted =
+    Bytes({47, 0x00, 1, 2, 3, 4, 6, 5}) + Bytes({47, 0x01, 1, 2, 3, 4, 6, 5}) + Bytes({59, 0x01, 1, 2, 3, 4, 6, 5}) +
+    Bytes({106, 0x01, 1, 2, 3, 4, 6, 5}) + Bytes({95, 0x00, 1, 2, 3, 4, 6, 5}) + Bytes({46, 0x00, 9, 9, 9, 9, 8, 7}) +
+    Bytes({0x20, 0x10, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80});
+
+class ControllerQx310mkCardImageTest : public testing::Test {
+protected:
+    ControllerQx310mkCardImageTest()
+        : mDomain(QX::eTargetQx310mk), mModel(QX::eTargetQx310mk), mController(&mModel, nullptr, &mDomain)
+    {
+        QX::CDomain::InitializeTextCodeTable();
+        mController.SetKludgeCopy(QX::AController::FCopyFile(&GT::CopyFileX), 2, 0);
+        mSourceVolume = mSource.Path() + "/CARD";
+        mTargetVolume = mTarget.Path() + "/CARD";
+    }
+
+    // Mono, stereo and lo-fi pads, a pad too short to import once exported,
+    // two pattern files and a decoy with a lower-case name.
+    void MakeSourceCard()
+    {
+        std::vector<QxTest::CQx310Pad> pads(4);
+        pads.reserve(5);
+        pads[0].mRecord.mEnd = 4410;   // C1
+        pads[0].mRecord.mLoopStart = 100;
+        pads[0].mRecord.mLoopEnd = 4000;
+        pads[0].mRecord.mLevel = 100;
+        pads[0].mRecord.mSwitch = 1;
+        pads[0].mRecord.mFlag1 = 1;
+        pads[0].mRecord.mTempo1 = 1200;
+        pads[0].mRecord.mTempo2 = 1300;
+        pads[0].mRecord.mSelector = 2;
+        pads[0].mChannels = {QxTest::TestTone(4410, 0.01, 9000, 1)};
+        pads[1].mPad = 5;   // C6
+        pads[1].mRecord.mEnd = 4400;
+        pads[1].mRecord.mLoopEnd = 4400;
+        pads[1].mRecord.mStereo = 1;
+        pads[1].mRecord.mFlag2 = 1;
+        pads[1].mChannels = {QxTest::TestTone(4400, 0.02, 9000, 2), QxTest::TestTone(4400, 0.005, 7000, 3)};
+        pads[2].mBank = 3;   // F12, lo-fi: stored at 4 bits, played twice as long
+        pads[2].mPad = 11;
+        pads[2].mRecord.mEnd = 2000;
+        pads[2].mRecord.mLoopStart = 10;
+        pads[2].mRecord.mLoopEnd = 1990;
+        pads[2].mRecord.mLofi = 1;
+        pads[2].mChannels = {QxTest::TestTone(4000, 0.01, 9000, 4)};
+        pads[3].mBank = 7;   // J12: 1600 frames, below the QX-310MK's shortest sound
+        pads[3].mPad = 11;
+        pads[3].mRecord.mEnd = 1600;
+        pads[3].mChannels = {QxTest::TestTone(1600, 0.01, 9000, 5)};
+        // An empty lo-fi slot with loop positions whose doubling leaves 32 bits.
+        pads.emplace_back();
+        pads[4].mBank = 6;
+        pads[4].mRecord.mLofi = 1;
+        pads[4].mRecord.mLoopStart = 0x40000000;
+        pads[4].mRecord.mLoopEnd = 0x7FFFFFFF;
+        ASSERT_TRUE(QxTest::WriteQx310Card(mSourceVolume, pads));
+        QxTest::WriteBytes(mSourceVolume + "/OSTREL/DCOPTN000.BIN", kEvents);
+        QxTest::WriteBytes(mSourceVolume + "/OSTREL/DCOPTN015.BIN", Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+        QxTest::WriteBytes(mSourceVolume + "/OSTREL/dcoptn002.bin", Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+    }
+
+    // One mono pad and one pattern file: enough for the runs that repeat
+    // the whole conversion many times.
+    void MakeSmallSourceCard()
+    {
+        QxTest::CQx310Pad pad;
+        pad.mRecord.mEnd = 3200;
+        pad.mChannels = {QxTest::TestTone(3200, 0.01, 9000, 1)};
+        ASSERT_TRUE(QxTest::WriteQx310Card(mSourceVolume, {pad}));
+        QxTest::WriteBytes(mSourceVolume + "/OSTREL/DCOPTN000.BIN", kEvents);
+    }
+
+    // A QX-310MK card with a WAV on bank A pad 1 and an old pattern file.
+    void MakeTargetCard(std::string const& volume)
+    {
+        std::string const samples = volume + "/OSTREL/QX-310MK/SMPL";
+        std::filesystem::create_directories(samples);
+        std::filesystem::create_directories(volume + "/OSTREL/QX-310MK/PTN");
+        std::string info;
+        CRecord a1;
+        a1.mEnd = Offset(4000, 1);
+        a1.mLoopEnd = a1.mEnd;
+        a1.mFormat = 1;
+        info += a1.Bytes();
+        CRecord empty;
+        empty.mFormat = 1;
+        for (int i = 1; i < 120; ++i)
+            info += empty.Bytes();
+        QxTest::WriteBytes(samples + "/PAD_INFO.BIN", info);
+        QxTest::WriteBytes(samples + "/A0000001.WAV", std::string(512 + 8000, 'w'));
+        QxTest::WriteBytes(volume + "/OSTREL/QX-310MK/PTN/PTN00099.BIN", Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+        ASSERT_TRUE(mController.SelectCurrentVolume(volume, 0, true));
+    }
+
+    std::string TemporaryFolder() const
+    {
+        return GT::GetTemporaryDirectoryName() + "/___OSTREL_QX_TEMPORARY_DIRECTORY___";
+    }
+
+    // Nothing of any conversion or import is left in the user's temporary folder.
+    void ExpectNoTemporaryLeft()
+    {
+        for (auto const& entry : std::filesystem::directory_iterator(GT::GetTemporaryDirectoryName()))
+            EXPECT_EQ(std::string::npos, entry.path().filename().string().find("___")) << entry.path();
+    }
+
+    // The converted card as the tests expect it, checked piece by piece.
+    void ExpectConvertedCard(std::string const& volume)
+    {
+        std::string const samples = volume + "/OSTREL/QX-310MK/SMPL";
+        CTree const tree = QxTest::SnapshotTree(samples);
+        std::vector<std::string> names;
+        for (auto const& item : tree)
+            names.push_back(item.first);
+        ASSERT_EQ((std::vector<std::string>{"C0000001.AIF", "C0000006.AIF", "F0000012.AIF", "PAD_INFO.BIN"}), names);
+
+        // Samples: an independent export of the same pad, as sox reads it.
+        struct {
+            char const* name;
+            std::vector<std::string> files;
+            std::int32_t frames;
+            bool lofi;
+            int index;
+        } const pads[] = {
+            {"C0000001.AIF", {"SMP0000L.QXD"}, 4410, false, 24},
+            {"C0000006.AIF", {"SMP0005L.QXD", "SMP0005R.QXD"}, 4400, false, 29},
+            {"F0000012.AIF", {"SMP002FL.QXD"}, 4000, true, 71},
+        };
+        for (auto const& pad : pads) {
+            SCOPED_TRACE(pad.name);
+            std::vector<std::string> files;
+            for (std::string const& file : pad.files)
+                files.push_back(mSourceVolume + "/OSTREL/QX310/" + file);
+            std::string const reference = mWork.File("reference.aif");
+            ASSERT_TRUE(QX::CVorcConverter().Export(files, reference, SL::CWaveFileFormat::FormAiff, pad.frames,
+                                                    pad.lofi));
+            std::string const card = samples + "/" + pad.name;
+            CSamples const expected = SoxSamples(mWork, reference);
+            EXPECT_EQ(static_cast<std::size_t>(pad.frames * pad.files.size()), expected.size());
+            EXPECT_EQ(expected, CardFileSamples(card));
+            std::string const header = QxTest::ReadBytes(card).substr(0, 512);
+            EXPECT_EQ("FORM", header.substr(0, 4));
+            EXPECT_EQ("SSND", header.substr(496, 4));
+            EXPECT_EQ("qxmk", header.substr(54, 4));
+            EXPECT_EQ(Bytes({0, 0, 0, pad.index}), header.substr(62, 4));
+        }
+
+        // Pad information, slot by slot.
+        std::vector<CRecord> records(120);
+        for (CRecord& record : records)
+            record.mFormat = 0;   // every slot names an AIFF file
+        CRecord& c1 = records[24];
+        c1.mEnd = Offset(4410, 1);
+        c1.mLoopStart = Offset(100, 1);
+        c1.mLoopEnd = Offset(4000, 1);
+        c1.mLevel = 100;
+        c1.mSwitch = 1;
+        c1.mFlag1 = 1;
+        c1.mTempo1 = 1200;
+        c1.mTempo2 = 1300;
+        c1.mSelector = 2;
+        CRecord& c6 = records[29];
+        c6.mEnd = Offset(4400, 2);
+        c6.mLoopEnd = Offset(4400, 2);
+        c6.mChannels = 2;
+        c6.mFlag2 = 1;
+        CRecord& f12 = records[71];   // lo-fi positions doubled, lo-fi cleared
+        f12.mEnd = Offset(4000, 1);
+        f12.mLoopStart = Offset(20, 1);
+        f12.mLoopEnd = Offset(3980, 1);
+        // The empty lo-fi slot: positions doubled with 32-bit wrapping.
+        records[96].mLoopStart = 512;
+        records[96].mLoopEnd = 508;
+        // J12 (slot 119) failed to import: the default record.
+        std::string const info = QxTest::ReadBytes(samples + "/PAD_INFO.BIN");
+        ASSERT_EQ(3840u, info.size());
+        for (std::size_t slot = 0; slot < 120; ++slot)
+            EXPECT_EQ(records[slot].Bytes(), info.substr(slot * 32, 32)) << "slot " << slot;
+
+        // Pattern files: renumbered, byte for byte.
+        std::string const patterns = volume + "/OSTREL/QX-310MK/PTN";
+        EXPECT_EQ(2u, QxTest::SnapshotTree(patterns).size());
+        EXPECT_EQ(kEventsConverted, QxTest::ReadBytes(patterns + "/PTN00001.BIN"));
+        EXPECT_EQ(Bytes({2, 1, 3, 4, 5, 6, 7, 8}), QxTest::ReadBytes(patterns + "/PTN00016.BIN"));
+    }
+
+    QxTest::CTempFolder mSource;
+    QxTest::CTempFolder mTarget;
+    QxTest::CTempFolder mWork;
+    std::string mSourceVolume;
+    std::string mTargetVolume;
+    QX::CDomain mDomain;
+    QX::CModel mModel;
+    QX::CControllerQx310mk mController;
+};
+
+TEST_F(ControllerQx310mkCardImageTest, ConvertsTheCardOntoTheSelectedCard)
+{
+    MakeSourceCard();
+    MakeTargetCard(mTargetVolume);
+    // A link planted in the card's sample folder points outside the card.
+    std::string const outside = mWork.File("outside");
+    std::filesystem::create_directories(outside);
+    QxTest::WriteBytes(outside + "/victim.WAV", "keep me");
+    std::filesystem::create_symlink(outside + "/victim.WAV", mTargetVolume + "/OSTREL/QX-310MK/SMPL/B0000001.WAV");
+    std::filesystem::create_directory_symlink(outside, mTargetVolume + "/OSTREL/QX-310MK/SMPL/LINKED");
+    // A leftover of an interrupted run, with a link out of it.
+    std::filesystem::create_directories(TemporaryFolder() + "/waves");
+    QxTest::WriteBytes(TemporaryFolder() + "/waves/C0000001.AIF", "stale");
+    std::filesystem::create_directory_symlink(outside, TemporaryFolder() + "/waves/LINKED");
+    CTree const source = QxTest::SnapshotTree(mSource.Path());
+
+    QxDomainTest::CCapturedErrors errors;
+    EXPECT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+    // Only the pad too short to import was reported, by the import.
+    EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeUnsupportedQx310mkWave)},
+              errors.Texts());
+    ExpectConvertedCard(mTargetVolume);
+    EXPECT_EQ(source, QxTest::SnapshotTree(mSource.Path()));
+    EXPECT_EQ("keep me", QxTest::ReadBytes(outside + "/victim.WAV"));
+    EXPECT_EQ(1u, QxTest::SnapshotTree(outside).size());
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFolder()));
+    ExpectNoTemporaryLeft();
+    // The window shows bank C, pad 1 of the new card.
+    EXPECT_EQ(2, mController.GetCurrentBankId());
+    EXPECT_EQ(0, mController.GetCurrentPadId());
+    EXPECT_TRUE(mController.IsPadValid(0));
+    EXPECT_EQ(4410, mModel.SampleParameter(2, 0).mEnd);
+}
+
+// What the conversion of the test card needs, counted by hand: every pad's
+// exported AIFF size (54-byte header, lo-fi frames doubled) plus 458, the
+// pad-information file and the pattern files.
+std::int64_t const kNeeded = (4410 * 2 + 54 + 458) + (4400 * 4 + 54 + 458) + (4000 * 2 + 54 + 458) +
+                             (1600 * 2 + 54 + 458) + 3840 + (7 * 8 + 8);
+// The files of the target card that the conversion replaces.
+std::int64_t const kReplaced = 3840 + (512 + 8000) + 8;
+
+// An injected free space for the card volume; other paths are measured.
+QX::FVolumeFreeSpaceSource CardFreeSpace(std::string const& volume, std::uint64_t free)
+{
+    return [volume, free](std::string const& path, std::uint64_t& bytes) {
+        if (path.compare(0, volume.size(), volume) == 0) {
+            bytes = free;
+            return true;
+        }
+        std::int64_t total = 0;
+        std::int64_t available = 0;
+        bool const measured = GT::GetDriveCapacity(path, total, available);
+        bytes = static_cast<std::uint64_t>(available);
+        return measured;
+    };
+}
+
+// Choosing the card's "OSTREL" folder converts the same. With exactly the
+// room the new contents need once the old ones are gone (not beside them),
+// the old contents go first; the same card results.
+TEST_F(ControllerQx310mkCardImageTest, TheOstrelFolderAndACardShortOfRoomGiveTheSameCard)
+{
+    MakeSourceCard();
+    MakeTargetCard(mTargetVolume);
+    // A link to a file outside the card counts nothing and loses nothing.
+    QxTest::WriteBytes(mWork.File("victim.WAV"), "keep me");
+    std::filesystem::create_symlink(mWork.File("victim.WAV"), mTargetVolume + "/OSTREL/QX-310MK/SMPL/B0000001.WAV");
+    CFreeSpace const exact(CardFreeSpace(mTargetVolume, kNeeded - kReplaced));
+    QxDomainTest::CCapturedErrors errors;
+    EXPECT_EQ(1, mController.ImportQx310CardImage(mSourceVolume + "/OSTREL"));
+    EXPECT_EQ(1u, errors.Texts().size());
+    ExpectConvertedCard(mTargetVolume);
+    EXPECT_EQ("keep me", QxTest::ReadBytes(mWork.File("victim.WAV")));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFolder()));
+}
+
+TEST_F(ControllerQx310mkCardImageTest, CancelAtTheThirdWindowLeavesTheCardUnchanged)
+{
+    MakeSourceCard();
+    MakeTargetCard(mTargetVolume);
+    CTree const before = QxTest::SnapshotTree(mTarget.Path());
+    // Windows: export of C1, import of C1, export of C6.
+    QxDomainTest::CScriptedProgress cancel("Bank C / Pad 6");
+    QxDomainTest::CCapturedErrors errors;
+    EXPECT_EQ(2, mController.ImportQx310CardImage(mSourceVolume));
+    EXPECT_TRUE(errors.Texts().empty());
+    EXPECT_EQ(before, QxTest::SnapshotTree(mTarget.Path()));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFolder()));
+    ExpectNoTemporaryLeft();
+}
+
+TEST_F(ControllerQx310mkCardImageTest, RefusalsWriteNothing)
+{
+    MakeSourceCard();
+    MakeTargetCard(mTargetVolume);
+    CTree const target = QxTest::SnapshotTree(mTarget.Path());
+    CTree const source = QxTest::SnapshotTree(mSource.Path());
+    std::string const notCard = QX::CDomain::sTextCodeTable.ToText(QX::eCodeNotQx310Card);
+    {
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume + "/OSTREL/QX310"));
+        EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume + "/OSTREL/"));
+        EXPECT_EQ(0, mController.ImportQx310CardImage(mWork.Path()));
+        EXPECT_EQ((std::vector<std::string>{notCard, notCard, notCard}), errors.Texts());
+    }
+    {
+        // One byte short of what the conversion needs, even counting the
+        // files it would replace.
+        CFreeSpace const small(CardFreeSpace(mTargetVolume, kNeeded - kReplaced - 1));
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
+        EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardFull)}, errors.Texts());
+    }
+    {
+        // Two source files that would both become PTN00001.BIN.
+        QxTest::WriteBytes(mSourceVolume + "/OSTREL/DCOPTNABC.BIN", Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
+        EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardConversionFailed)},
+                  errors.Texts());
+        std::filesystem::remove(mSourceVolume + "/OSTREL/DCOPTNABC.BIN");
+    }
+    EXPECT_EQ(target, QxTest::SnapshotTree(mTarget.Path()));
+    EXPECT_EQ(source, QxTest::SnapshotTree(mSource.Path()));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFolder()));
+}
+
+// A real small volume where this machine lets the test mount one.
+TEST_F(ControllerQx310mkCardImageTest, ASmallVolumeReportsTooLittleSpace)
+{
+    MakeSourceCard();
+    std::string const mountPoint = mTarget.File("small");
+    std::filesystem::create_directories(mountPoint);
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct CUnmount {
+        std::string mPath;
+        ~CUnmount() { umount(mPath.c_str()); }
+    } const unmount{mountPoint};
+    MakeTargetCard(mountPoint);
+    CTree const before = QxTest::SnapshotTree(mountPoint);
+    QxDomainTest::CCapturedErrors errors;
+    EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
+    EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardFull)}, errors.Texts());
+    EXPECT_EQ(before, QxTest::SnapshotTree(mountPoint));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFolder()));
+}
+
+// Runs the conversion once counting the file operations, then once more for
+// every operation on the card from the first one that changes it (reads and
+// queries before it pass), with that operation failing, each time on a fresh
+// copy of the card. The outcomes are checked by the caller.
+class CFaultSweep {
+public:
+    struct COutcome {
+        std::int32_t mResult;
+        GT::FileFault::CRecord mFailed;
+        CTree mSamples;
+        CTree mPatterns;
+        std::vector<std::string> mBeside;   // the items beside SMPL and PTN
+    };
+
+    template <class FConvert, class FReselect>
+    static std::vector<COutcome> Run(std::string const& volume, std::string const& pristine, FConvert convert,
+                                     FReselect reselect, CTree& converted)
+    {
+        std::vector<COutcome> outcomes;
+        std::vector<GT::FileFault::CRecord> records;
+        {
+            GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+            EXPECT_EQ(1, convert());
+            records = GT::FileFault::Records();
+        }
+        converted = QxTest::SnapshotTree(volume);
+        std::size_t first = records.size();
+        for (std::size_t i = 0; i < records.size() && first == records.size(); ++i) {
+            if (IsOnCard(records[i], volume) && records[i].mOperation != GT::FileFault::eOperationOpen &&
+                records[i].mOperation != GT::FileFault::eOperationQuery)
+                first = i;
+        }
+        for (std::size_t i = first; i < records.size(); ++i) {
+            if (!IsOnCard(records[i], volume))
+                continue;
+            std::filesystem::remove_all(volume);
+            std::filesystem::copy(pristine, volume, std::filesystem::copy_options::recursive);
+            reselect();
+            QxDomainTest::CCapturedErrors errors;
+            COutcome outcome;
+            {
+                GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(i + 1));
+                outcome.mResult = convert();
+            }
+            outcome.mFailed = records[i];
+            outcome.mSamples = QxTest::SnapshotTree(volume + "/OSTREL/QX-310MK/SMPL");
+            outcome.mPatterns = QxTest::SnapshotTree(volume + "/OSTREL/QX-310MK/PTN");
+            for (auto const& entry : std::filesystem::directory_iterator(volume + "/OSTREL/QX-310MK"))
+                outcome.mBeside.push_back(entry.path().filename().string());
+            std::sort(outcome.mBeside.begin(), outcome.mBeside.end());
+            outcomes.push_back(outcome);
+        }
+        return outcomes;
+    }
+
+private:
+    static bool IsOnCard(GT::FileFault::CRecord const& record, std::string const& volume)
+    {
+        return record.mPath.compare(0, volume.size(), volume) == 0;
+    }
+};
+
+// Only the part of a snapshot below one folder, with paths relative to it.
+CTree Below(CTree const& tree, std::string const& folder)
+{
+    CTree part;
+    for (auto const& item : tree) {
+        if (item.first.compare(0, folder.size() + 1, folder + "/") == 0)
+            part[item.first.substr(folder.size() + 1)] = item.second;
+    }
+    return part;
+}
+
+// Whichever single file operation on the card fails in the last steps, the
+// card's sample folder and pattern folder are each either as they were or
+// wholly converted, never a mixture, and the patterns are only new once the
+// samples are.
+TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnTheCardLeavesEachFolderOldOrNew)
+{
+    MakeSmallSourceCard();
+    MakeTargetCard(mTargetVolume);
+    std::string const pristine = mWork.File("pristine");
+    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
+    CTree const oldSamples = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/SMPL");
+    CTree const oldPatterns = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/PTN");
+    CTree converted;
+    std::vector<CFaultSweep::COutcome> const outcomes = CFaultSweep::Run(
+        mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
+        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, converted);
+    CTree const newSamples = Below(converted, "OSTREL/QX-310MK/SMPL");
+    CTree const newPatterns = Below(converted, "OSTREL/QX-310MK/PTN");
+    ASSERT_NE(oldSamples, newSamples);
+    EXPECT_GT(outcomes.size(), 10u);
+    for (CFaultSweep::COutcome const& outcome : outcomes) {
+        SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
+                                        << outcome.mFailed.mPath);
+        bool const samplesOld = outcome.mSamples == oldSamples;
+        bool const samplesNew = outcome.mSamples == newSamples;
+        bool const patternsNew = outcome.mPatterns == newPatterns;
+        EXPECT_TRUE(samplesOld || samplesNew);
+        EXPECT_TRUE(outcome.mPatterns == oldPatterns || patternsNew);
+        EXPECT_FALSE(samplesOld && patternsNew);
+        if (outcome.mResult == 1) {
+            EXPECT_TRUE(samplesNew && patternsNew);
+        } else {
+            EXPECT_EQ(0, outcome.mResult);
+        }
+        // Nothing half-made is left beside the folders, unless what failed
+        // was the removal of a replaced folder (which then stays, hidden).
+        if (outcome.mFailed.mOperation != GT::FileFault::eOperationRemove) {
+            EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBeside);
+        }
+    }
+}
+
+// Where the card only has room once its old contents are gone, a failure
+// leaves the sample folder old, new, or an empty layout whose
+// pad-information file names no sample; never records naming missing files.
+TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnAFullCardNeverLeavesRecordsWithoutFiles)
+{
+    MakeSmallSourceCard();
+    MakeTargetCard(mTargetVolume);
+    QxTest::WriteBytes(mTargetVolume + "/OSTREL/QX-310MK/SMPL/B0000002.WAV", std::string(200000, 'x'));
+    CFreeSpace const full(CardFreeSpace(mTargetVolume, 0));
+    std::string const pristine = mWork.File("pristine");
+    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
+    CTree const oldSamples = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/SMPL");
+    CTree const oldPatterns = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/PTN");
+    CRecord empty;
+    empty.mFormat = 1;
+    std::string emptyInformation;
+    for (int i = 0; i < 120; ++i)
+        emptyInformation += empty.Bytes();
+    QxTest::WriteBytes(mWork.File("empty.bin"), emptyInformation);
+    CTree const emptySamples = {{"PAD_INFO.BIN", QxTest::SnapshotTree(mWork.Path())["empty.bin"]}};
+
+    CTree converted;
+    std::vector<CFaultSweep::COutcome> const outcomes = CFaultSweep::Run(
+        mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
+        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, converted);
+    CTree const newSamples = Below(converted, "OSTREL/QX-310MK/SMPL");
+    CTree const newPatterns = Below(converted, "OSTREL/QX-310MK/PTN");
+    EXPECT_GT(outcomes.size(), 10u);
+    int emptied = 0;
+    for (CFaultSweep::COutcome const& outcome : outcomes) {
+        SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
+                                        << outcome.mFailed.mPath);
+        bool const samplesNew = outcome.mSamples == newSamples;
+        emptied += outcome.mSamples == emptySamples;
+        EXPECT_TRUE(outcome.mSamples == oldSamples || samplesNew || outcome.mSamples == emptySamples);
+        // The pattern folder changes only after the samples are in; it may
+        // then be missing when its copy failed.
+        if (!samplesNew) {
+            EXPECT_EQ(oldPatterns, outcome.mPatterns);
+        } else {
+            EXPECT_TRUE(outcome.mPatterns == newPatterns || outcome.mPatterns.empty() ||
+                        outcome.mPatterns == oldPatterns);
+        }
+        if (outcome.mResult == 1) {
+            EXPECT_TRUE(samplesNew && outcome.mPatterns == newPatterns);
+        } else {
+            EXPECT_EQ(0, outcome.mResult);
+        }
+    }
+    // Failures while the new files were copied in took the empty layout.
+    EXPECT_GT(emptied, 0);
+}
+
+} // namespace

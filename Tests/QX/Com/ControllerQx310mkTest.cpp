@@ -1,0 +1,415 @@
+// The QX-310MK import end to end on a card that is a plain folder: files made
+// by sox, checked byte for byte against headers built from the layout tables
+// and against sox's own decoding or resampling; cancels, refusals and
+// failures leave the card tree exactly as it was.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+#include "GT/Linux/FileSystem.h"
+#include "QX/Com/CardTestSupport.h"
+#include "QX/Com/ControllerQx310mk.h"
+#include "QX/Com/Domain.h"
+#include "QX/Com/DomainTestSupport.h"
+#include "QX/Com/ModelPersister.h"
+#include "QX/Linux/CardFileUtility.h"
+#include "SL/Com/File/AudioFixtureSupport.h"
+#include "UL/Com/ProgressBar.h"
+
+namespace {
+
+using QX::CControllerQx310mk;
+using QX::CModel;
+using QxTest::CBytes;
+using namespace QxDomainTest;
+
+// The import's progress window is the user-interface library's, driven by
+// the scripted windows of the test.
+class CImportController : public CControllerQx310mk {
+public:
+    using CControllerQx310mk::CControllerQx310mk;
+
+protected:
+    boost::shared_ptr<GT::IProgress> CreateProgressUi() override
+    {
+        return boost::shared_ptr<GT::IProgress>(new UL::CProgressBar());
+    }
+};
+
+// Interleaved 16-bit samples of raw bytes in the given order.
+std::vector<std::int16_t> ToSamples(CBytes const& bytes, std::size_t offset, bool bigEndian)
+{
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = offset; i + 1 < bytes.size(); i += 2) {
+        unsigned const a = bytes[i];
+        unsigned const b = bytes[i + 1];
+        samples.push_back(static_cast<std::int16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+    }
+    return samples;
+}
+
+// The worst difference, away from the ends, in dB below the signal's peak.
+double WorstDifferenceBelowPeak(std::vector<std::int16_t> const& actual, std::vector<std::int16_t> const& expected,
+                                std::size_t trim)
+{
+    std::size_t const count = std::min(actual.size(), expected.size());
+    double worst = 0.0;
+    double peak = 0.0;
+    for (std::size_t i = trim; i + trim < count; ++i) {
+        worst = std::max(worst, std::fabs(double(actual[i]) - double(expected[i])));
+        peak = std::max(peak, std::fabs(double(expected[i])));
+    }
+    return 20.0 * std::log10((worst + 1e-9) / peak);
+}
+
+class ImportTest : public ::testing::Test {
+protected:
+    ImportTest() : mModel(QX::eTargetQx310mk), mController(&mModel, nullptr, nullptr) {}
+
+    void SetUp() override
+    {
+        QX::CDomain::InitializeTextCodeTable();
+        ASSERT_TRUE(WriteCard(mVolume.Path(), CModel(QX::eTargetQx310mk)));
+        mController.Initialize(mView);
+        ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 0, true));
+        ASSERT_TRUE(mController.SelectCurrentPad(0));
+        mView.Take();
+    }
+
+    void TearDown() override
+    {
+        // Every import leaves the temporary folder as it found it.
+        EXPECT_EQ(std::vector<std::string>(), ListFolder(QX::GetTemporaryDirectoryName()));
+    }
+
+    // A tone file made by sox: output options, then its rate, length and
+    // channel count (one tone per channel).
+    std::string Tone(std::string const& name, std::vector<std::string> const& output, std::string const& rate,
+                     std::string const& length, int channels)
+    {
+        std::string const path = mFiles.File(name);
+        std::vector<std::string> args = {"-R", "-D", "-r", rate, "-n"};
+        args.insert(args.end(), output.begin(), output.end());
+        args.insert(args.end(), {"-c", std::to_string(channels), path, "synth", length});
+        for (int c = 0; c < channels; ++c) {
+            args.insert(args.end(), {"sine", std::to_string(440 + 330 * c)});
+        }
+        args.insert(args.end(), {"vol", "0.5"});
+        EXPECT_TRUE(QxTest::Sox(args)) << name;
+        return path;
+    }
+
+    std::int32_t ImportOnto(std::int32_t bank, std::int32_t pad, std::string const& path)
+    {
+        EXPECT_TRUE(mController.SelectCurrentBank(bank));
+        EXPECT_TRUE(mController.SelectCurrentPad(pad));
+        mView.Take();
+        return mController.Import(path);
+    }
+
+    std::string Smpl(std::string const& name) const { return SampleFolder(mVolume.Path()) + "/" + name; }
+
+    std::vector<std::string> SmplNames() const { return ListFolder(SampleFolder(mVolume.Path())); }
+
+    // sox's 16-bit decoding of a file, optionally resampled to 44.1 kHz.
+    std::vector<std::int16_t> SoxDecode(std::string const& path, bool resample)
+    {
+        std::string const raw = mFiles.File("decoded.raw");
+        std::vector<std::string> args = {"-D", path, "-t", "raw", "-e", "signed", "-b", "16", "-L", raw};
+        if (resample) {
+            args.insert(args.end(), {"rate", "-v", "44100"});
+        }
+        EXPECT_TRUE(QxTest::Sox(args));
+        return ToSamples(QxTest::ReadFile(raw), 0, false);
+    }
+
+    QxTest::CTempFolder mVolume;
+    QxTest::CTempFolder mFiles;
+    CModel mModel;
+    CImportController mController;
+    CRecordingView mView;
+    CCapturedErrors mErrors;
+};
+
+TEST_F(ImportTest, MonoAiffAtTheTargetFormIsConformedSampleForSample)
+{
+    CScriptedProgress progress;
+    std::string const source = Tone("mono.aif", {"-b", "16"}, "44100", "22050s", 1);
+    ASSERT_EQ(1, ImportOnto(0, 0, source));
+    EXPECT_TRUE(mErrors.Texts().empty());
+    EXPECT_EQ(BankNotification(), mView.Take());
+    EXPECT_EQ(std::vector<std::string>({"A0000001.AIF", "PAD_INFO.BIN"}), SmplNames());
+
+    CBytes const card = QxTest::ReadFile(Smpl("A0000001.AIF"));
+    ASSERT_EQ(512u + 44100u, card.size());
+    EXPECT_EQ(ConformedAiffHeader(1, 22050, 0), CBytes(card.begin(), card.begin() + 512));
+    EXPECT_EQ(SoxDecode(source, false), ToSamples(card, 512, true));
+
+    // The pad-information record, byte for byte.
+    QxTest::CByteBuilder record;
+    record.U32BE(512).U32BE(512 + 44100).U32BE(512).U32BE(512 + 44100).U8(0x7F).U8(0).U8(0).U8(1).U8(0).U8(0).U8(1)
+        .U8(0).U32BE(1200).U32BE(1200);
+    CBytes const info = QxTest::ReadFile(PadInfoFile(mVolume.Path()));
+    ASSERT_EQ(3840u, info.size());
+    EXPECT_EQ(record.Get(), CBytes(info.begin(), info.begin() + 32));
+
+    QX::CSampleParameter const& p = mModel.SampleParameter(0, 0);
+    EXPECT_EQ(0, p.mStart);
+    EXPECT_EQ(22050, p.mEnd);
+    EXPECT_EQ(0, p.mLoopStart);
+    EXPECT_EQ(22050, p.mLoopEnd);
+    EXPECT_EQ(1u, p.mFileType);
+    EXPECT_FALSE(p.mStereo);
+    EXPECT_EQ(1u, p.mSwitch);
+    EXPECT_EQ(127, p.mLevel);
+    EXPECT_EQ(1200, p.mTempo1);
+    EXPECT_EQ(1200, p.mTempo2);
+    EXPECT_TRUE(mController.IsPadValid(0));
+
+    // The window opens with its title and no text; the conversion closes it
+    // at its end and the copy shows it again.
+    EXPECT_EQ(std::vector<std::string>({"Importing...", "", "Bank A / Pad 1", "Importing...", "Bank A / Pad 1",
+                                        "Copying... 1/1", "Finalizing..."}),
+              progress.Shown());
+
+    // Reload round trip: what the import wrote loads and saves byte for byte.
+    boost::shared_ptr<CModel> const loaded = QX::CModelPersister(QX::eTargetQx310mk).Load(mVolume.Path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(p, loaded->SampleParameter(0, 0));
+    ASSERT_TRUE(QX::CModelPersister().Save(*loaded, mFiles.File("saved.bin")));
+    EXPECT_EQ(info, QxTest::ReadFile(mFiles.File("saved.bin")));
+}
+
+TEST_F(ImportTest, StereoTwentyFourBitWavIsResampledAsSoxWould)
+{
+    CScriptedProgress progress;
+    std::string const source = Tone("stereo.wav", {"-t", "wavpcm", "-b", "24"}, "48000", "1", 2);
+    ASSERT_EQ(1, ImportOnto(9, 11, source));
+    EXPECT_TRUE(mErrors.Texts().empty());
+    EXPECT_NE(progress.Shown().end(), std::find(progress.Shown().begin(), progress.Shown().end(), "Bank J / Pad 12"));
+
+    // The pad spans the frames the converter wrote: one second, give or take
+    // the resampler's last frame.
+    QX::CSampleParameter const& p = mModel.SampleParameter(9, 11);
+    EXPECT_NEAR(44100, p.mEnd, 1);
+    EXPECT_EQ(p.mEnd, p.mLoopEnd);
+    EXPECT_TRUE(p.mStereo);
+    EXPECT_EQ(2u, p.mFileType);
+    std::uint32_t const bytes = static_cast<std::uint32_t>(p.mEnd) * 4;
+    CBytes const card = QxTest::ReadFile(Smpl("J0000012.WAV"));
+    ASSERT_EQ(512u + bytes, card.size());
+    EXPECT_EQ(ConformedWavHeader(2, bytes, 119), CBytes(card.begin(), card.begin() + 512));
+    EXPECT_LT(WorstDifferenceBelowPeak(ToSamples(card, 512, false), SoxDecode(source, true), 4096), -60.0);
+
+    CBytes const info = QxTest::ReadFile(PadInfoFile(mVolume.Path()));
+    std::size_t const at = 119 * 32;
+    std::uint32_t const end = 512 + bytes;
+    EXPECT_EQ(CBytes({0, static_cast<unsigned char>(end >> 16), static_cast<unsigned char>(end >> 8),
+                      static_cast<unsigned char>(end)}),
+              CBytes(info.begin() + at + 4, info.begin() + at + 8));
+    EXPECT_EQ(1, info[at + 21]);  // WAV
+    EXPECT_EQ(2, info[at + 22]);  // two channels
+}
+
+TEST_F(ImportTest, FloatAndEightBitFilesAreConverted)
+{
+    CScriptedProgress progress;
+    std::string const floating = Tone("float.wav", {"-e", "floating-point", "-b", "32"}, "44100", "0.3", 1);
+    ASSERT_EQ(1, ImportOnto(0, 1, floating));
+    CBytes const card = QxTest::ReadFile(Smpl("A0000002.WAV"));
+    EXPECT_LT(WorstDifferenceBelowPeak(ToSamples(card, 512, false), SoxDecode(floating, false), 0), -60.0);
+
+    // 8 bits at 22.05 kHz on both sides of the 0.069 s threshold.
+    std::string const shorter = Tone("short.wav", {"-t", "wavpcm", "-b", "8"}, "22050", "1521s", 1);
+    std::string const longer = Tone("long.wav", {"-t", "wavpcm", "-b", "8"}, "22050", "1522s", 1);
+    CTree const before = SnapshotTree(mVolume.Path());
+    EXPECT_EQ(0, ImportOnto(0, 2, shorter));
+    EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(12)}, mErrors.Texts());
+    EXPECT_TRUE(mView.Take().empty());
+    EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+    ASSERT_EQ(1, ImportOnto(0, 2, longer));
+    std::int32_t const frames = mModel.SampleParameter(0, 2).mEnd;
+    EXPECT_NEAR(3044, frames, 1);
+    std::int64_t size = 0;
+    ASSERT_TRUE(GT::GetFileSize(Smpl("A0000003.WAV"), size));
+    EXPECT_EQ(512 + frames * 2, size);
+    EXPECT_EQ(1u, mErrors.Texts().size());
+}
+
+TEST_F(ImportTest, RefusedFilesChangeNothing)
+{
+    CScriptedProgress progress;
+    std::string const three = Tone("three.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "0.5", 3);
+    ASSERT_TRUE(QxTest::WriteFile(mFiles.File("text.wav"), QxTest::ToBytes("RIFF? no, just a text file\n")));
+    CTree const before = SnapshotTree(mVolume.Path());
+    // One hertz: 50000 frames would become more than 2^31 bytes at 44.1 kHz.
+    QxTest::CByteBuilder slow;
+    slow.Tag("RIFF").U32LE(36 + 100000).Tag("WAVE").Tag("fmt ").U32LE(16).U16LE(1).U16LE(1).U32LE(1).U32LE(2)
+        .U16LE(2).U16LE(16).Tag("data").U32LE(100000).Fill(100000, 0);
+    ASSERT_TRUE(QxTest::WriteFile(mFiles.File("slow.wav"), slow.Get()));
+    for (std::string const& path :
+         {three, mFiles.File("text.wav"), mFiles.File("missing.wav"), mFiles.File("slow.wav")}) {
+        EXPECT_EQ(0, ImportOnto(0, 0, path)) << path;
+        EXPECT_TRUE(mView.Take().empty()) << path;
+    }
+    EXPECT_EQ(4u, mErrors.Texts().size());
+    for (std::string const& text : mErrors.Texts()) {
+        EXPECT_EQ(QX::CDomain::sTextCodeTable.ToText(12), text);
+    }
+    EXPECT_TRUE(progress.Shown().empty());
+    EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+
+    // No pad selected: nothing to import onto.
+    mModel.mCurrentPadId = -1;
+    EXPECT_EQ(0, mController.Import(three));
+    EXPECT_EQ(QX::CDomain::sTextCodeTable.ToText(14), mErrors.Texts().back());
+
+    // An extensible WAV passes the header check and then fails the
+    // conversion: "The import failed.", the card as it was.
+    std::string const extensible = Tone("extensible.wav", {"-b", "24"}, "44100", "0.2", 2);
+    CBytes const header = QxTest::ReadFile(extensible);
+    ASSERT_GT(header.size(), 22u);
+    ASSERT_EQ(0xFE, header[20]);
+    ASSERT_EQ(0xFF, header[21]);
+    EXPECT_EQ(0, ImportOnto(0, 0, extensible));
+    EXPECT_EQ(QX::CDomain::sTextCodeTable.ToText(14), mErrors.Texts().back());
+    EXPECT_EQ(BankNotification(), mView.Take());
+    EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+}
+
+TEST_F(ImportTest, AWavOntoAnAiffPadLeavesOnlyTheWav)
+{
+    CScriptedProgress progress;
+    ASSERT_EQ(1, ImportOnto(0, 0, Tone("a.aif", {}, "44100", "0.2", 2)));
+    ASSERT_EQ(1, ImportOnto(0, 0, Tone("b.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "0.3", 1)));
+    EXPECT_EQ(std::vector<std::string>({"A0000001.WAV", "PAD_INFO.BIN"}), SmplNames());
+    EXPECT_EQ(2u, mModel.SampleParameter(0, 0).mFileType);
+    EXPECT_FALSE(mModel.SampleParameter(0, 0).mStereo);
+    EXPECT_EQ(13230, mModel.SampleParameter(0, 0).mEnd);
+    EXPECT_TRUE(mErrors.Texts().empty());
+
+    // Delete empties the pad again: only the pad-information file is left.
+    ASSERT_TRUE(mController.Delete(0));
+    EXPECT_EQ(std::vector<std::string>({"PAD_INFO.BIN"}), SmplNames());
+    EXPECT_FALSE(mController.IsPadValid(0));
+}
+
+TEST_F(ImportTest, CancelDuringConversionOrCopyLeavesTheCardAlone)
+{
+    std::string const source = Tone("long.wav", {"-t", "wavpcm", "-b", "16"}, "48000", "4", 2);
+    CTree const before = SnapshotTree(mVolume.Path());
+    {
+        CScriptedProgress progress;
+        // Opening shows one value, the converter's start another, its first
+        // block the next: the cancel comes while blocks remain.
+        progress.CancelAfterValues(4);
+        EXPECT_EQ(2, ImportOnto(0, 0, source));
+        EXPECT_EQ(progress.Shown().end(),
+                  std::find(progress.Shown().begin(), progress.Shown().end(), "Copying... 1/1"));
+    }
+    EXPECT_EQ(BankNotification(), mView.Take());
+    {
+        CScriptedProgress progress("Copying...");
+        EXPECT_EQ(2, ImportOnto(0, 0, source));
+    }
+    EXPECT_EQ(BankNotification(), mView.Take());
+    EXPECT_TRUE(mErrors.Texts().empty());
+    EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+    EXPECT_FALSE(mController.IsPadValid(0));
+}
+
+TEST_F(ImportTest, FailuresOnTheCardLeaveItAsItWas)
+{
+    CScriptedProgress progress;
+    std::string const first = Tone("first.aif", {}, "44100", "0.3", 1);
+    std::string const second = Tone("second.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "0.4", 2);
+    ASSERT_EQ(1, ImportOnto(0, 0, first));
+    QX::CSampleParameter const held = mModel.SampleParameter(0, 0);
+
+    // A folder in the way of the card's temporary sample name.
+    std::string const blocker = Smpl(QX::AController::sTemporarySampleFileName);
+    ASSERT_TRUE(GT::MakeDirectory(blocker, false));
+    CTree const blocked = SnapshotTree(mVolume.Path());
+    EXPECT_EQ(0, ImportOnto(0, 0, second));
+    EXPECT_EQ(std::vector<std::string>{"The import failed."}, mErrors.Texts());
+    EXPECT_EQ(blocked, SnapshotTree(mVolume.Path()));
+    ASSERT_TRUE(GT::RemoveDirectoryX(blocker));
+
+    // The pad-information file cannot be replaced on any attempt: the new
+    // sample goes again and the old one is back under its name.
+    CTree const before = SnapshotTree(mVolume.Path());
+    int attempts = 0;
+    mController.SetKludgeCopy(
+        [&attempts](std::string const&, std::string const&, bool) {
+            ++attempts;
+            return false;
+        },
+        1, 0);
+    EXPECT_EQ(0, ImportOnto(0, 0, second));
+    EXPECT_EQ(1, attempts);
+    EXPECT_EQ(2u, mErrors.Texts().size());
+    EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+    EXPECT_EQ(held, mModel.SampleParameter(0, 0));
+
+    // The same copy through a file system that works: the import goes through.
+    mController.SetKludgeCopy(QX::AController::FCopyFile(), 1, 0);
+    EXPECT_EQ(1, ImportOnto(0, 0, second));
+    EXPECT_EQ(std::vector<std::string>({"A0000001.WAV", "PAD_INFO.BIN"}), SmplNames());
+}
+
+TEST_F(ImportTest, FreeSpaceDecidesAtTheComputedSize)
+{
+    CScriptedProgress progress;
+    std::string const source = Tone("space.aif", {}, "44100", "0.2", 2);
+    QX::AController::CPeekResult const peek = QX::AController::PeekWave(source);
+    ASSERT_TRUE(peek.first);
+    std::int64_t const needed = mController.ComputeImportedWaveByteSize(*peek.first, peek.second);
+    EXPECT_EQ(512 + 8820 * 4, needed);
+    EXPECT_EQ(8820 * 4, mController.ComputeImportedWaveByteSize(*peek.first, SL::CWaveFileFormat()));
+
+    struct Row {
+        bool known;
+        std::int64_t free;
+        std::int32_t status;
+    } const rows[] = {{true, needed - 1, 0}, {true, needed, 1}, {false, 0, 1}};
+    for (Row const& row : rows) {
+        QX::FVolumeFreeSpaceSource const previous =
+            QX::SetVolumeFreeSpaceSource([row](std::string const&, std::uint64_t& bytes) {
+                bytes = static_cast<std::uint64_t>(row.free);
+                return row.known;
+            });
+        EXPECT_EQ(row.status, ImportOnto(0, 0, source)) << row.free;
+        QX::SetVolumeFreeSpaceSource(previous);
+    }
+    EXPECT_EQ(std::vector<std::string>{"Insufficient space on the save-destination memory card."}, mErrors.Texts());
+}
+
+TEST_F(ImportTest, CardNamesArePlainShortNamesOnFat)
+{
+    CScriptedProgress progress;
+    ASSERT_EQ(1, ImportOnto(0, 0, Tone("a.aif", {}, "44100", "0.2", 1)));
+    ASSERT_EQ(1, ImportOnto(9, 11, Tone("b.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "0.2", 2)));
+    std::regex const shortName("[A-Z0-9_-]{1,8}(\\.[A-Z0-9]{1,3})?");
+    for (auto const& item : SnapshotTree(mVolume.Path())) {
+        std::string name = item.first;
+        if (!name.empty() && name.back() == '/') {
+            name.pop_back();
+        }
+        name = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+        EXPECT_TRUE(std::regex_match(name, shortName)) << item.first;
+    }
+    if (!QxTest::HasProgram("mkfs.fat") || !QxTest::HasProgram("mcopy") || !QxTest::HasProgram("fsck.fat")) {
+        GTEST_SKIP() << "dosfstools or mtools missing";
+    }
+    std::string const image = mFiles.File("card.img");
+    ASSERT_EQ(0, QxTest::RunProgram({"mkfs.fat", "-C", image, "4096"}));
+    ASSERT_EQ(0, QxTest::RunProgram({"mcopy", "-i", image, "-s", mVolume.Path() + "/OSTREL", "::/"}));
+    std::string listing;
+    ASSERT_EQ(0, QxTest::RunProgram({"mdir", "-i", image, "-/", "-b", "::/"}, &listing));
+    EXPECT_NE(std::string::npos, listing.find("A0000001.AIF")) << listing;
+    EXPECT_EQ(0, QxTest::RunProgram({"fsck.fat", "-n", image}));
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "GT/Linux/FileSystem.h"
+#include "QX/Com/CardTestSupport.h"
+#include "QX/Com/ControllerQx310mk.h"
+#include "QX/Com/Domain.h"
+#include "QX/Com/DomainTestSupport.h"
+#include "QX/Com/ModelPersister.h"
+#include "QX/Linux/CardFileUtility.h"
+#include "SL/Com/File/AudioFixtureSupport.h"
+
+namespace {
+
+using QX::AController;
+using QX::CControllerQx310mk;
+using QX::CModel;
+using namespace QxDomainTest;
+
+// Opens the copy with retries to the tests.
+class CTestController : public CControllerQx310mk {
+public:
+    using CControllerQx310mk::CControllerQx310mk;
+    using AController::KludgeCopyFile;
+};
+
+class ControllerTest : public ::testing::Test {
+protected:
+    ControllerTest() : mModel(QX::eTargetQx310mk), mController(&mModel, nullptr, nullptr)
+    {
+        QX::CDomain::InitializeTextCodeTable();
+        mController.Initialize(mView);
+    }
+
+    // A card with a WAV sample on bank B pad 3 (its file a few bytes).
+    void MakeCardWithSample()
+    {
+        CModel card(QX::eTargetQx310mk);
+        QX::CSampleParameter& p = card.SampleParameter(1, 2);
+        p.mEnd = 5000;
+        p.mFileType = 2;
+        ASSERT_TRUE(WriteCard(mVolume.Path(), card));
+        ASSERT_TRUE(QxTest::WriteFile(SampleFolder(mVolume.Path()) + "/B0000003.WAV", QxTest::CBytes(100, 7)));
+    }
+
+    QxTest::CTempFolder mVolume;
+    CModel mModel;
+    CTestController mController;
+    CRecordingView mView;
+    CCapturedErrors mErrors;
+};
+
+TEST_F(ControllerTest, SelectingAVolumeWithoutACardEmptiesTheModel)
+{
+    MakeCardWithSample();
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    EXPECT_TRUE(mController.IsPadValid(2));
+    mView.Take();
+
+    QxTest::CTempFolder other;
+    EXPECT_FALSE(mController.SelectCurrentVolume(other.Path(), 0, true));
+    EXPECT_FALSE(mController.IsCurrentVolumeValid());
+    EXPECT_EQ(-1, mController.GetCurrentBankId());
+    EXPECT_TRUE(mController.GetCurrentVolumeName().empty());
+    EXPECT_EQ(BankNotification(), mView.Take());
+    EXPECT_EQ(std::vector<std::string>{"The selected drive is not for the QX-310MK."}, mErrors.Texts());
+    for (int pad = 0; pad < 12; ++pad) {
+        EXPECT_FALSE(mController.IsPadValid(pad));
+    }
+
+    EXPECT_FALSE(mController.SelectCurrentVolume(other.Path(), 0, false));
+    EXPECT_EQ(1u, mErrors.Texts().size());
+}
+
+TEST_F(ControllerTest, StoredBankOutsideTheCardSelectsBankZero)
+{
+    MakeCardWithSample();
+    struct Row {
+        std::int32_t stored, selected;
+    } const rows[] = {{5, 5}, {9, 9}, {10, 0}, {12, 0}, {-1, 0}};
+    for (Row const& row : rows) {
+        mModel.mCurrentVolumeName = mVolume.Path();
+        mModel.mCurrentBankId = row.stored;
+        ASSERT_TRUE(mController.SelectCurrentVolume()) << row.stored;
+        EXPECT_EQ(row.selected, mController.GetCurrentBankId()) << row.stored;
+        EXPECT_EQ(-1, mController.GetCurrentPadId());
+        EXPECT_EQ(mVolume.Path(), mController.GetCurrentVolumeName());
+    }
+    EXPECT_TRUE(mErrors.Texts().empty());
+}
+
+TEST_F(ControllerTest, BankAndPadNeedAVolumeAndAlwaysNotify)
+{
+    EXPECT_FALSE(mController.SelectCurrentBank(3));
+    EXPECT_EQ(BankNotification(), mView.Take());
+    EXPECT_FALSE(mController.SelectCurrentPad(4));
+    EXPECT_EQ(PadNotification(), mView.Take());
+    EXPECT_EQ(-1, mController.GetCurrentBankId());
+    EXPECT_EQ(-1, mController.GetCurrentPadId());
+
+    MakeCardWithSample();
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 0, true));
+    EXPECT_TRUE(mController.SelectCurrentPad(4));
+    EXPECT_TRUE(mController.SelectCurrentBank(1));
+    EXPECT_EQ(1, mController.GetCurrentBankId());
+    EXPECT_EQ(4, mController.GetCurrentPadId());
+    EXPECT_TRUE(mController.IsPadValid(2));
+    EXPECT_FALSE(mController.IsPadValid(4));
+}
+
+TEST_F(ControllerTest, CreateCurrentVolumeLaysOutAnEmptyCard)
+{
+    ASSERT_TRUE(mController.CreateCurrentVolume(mVolume.Path()));
+    EXPECT_EQ(BankNotification(), mView.Take());
+    EXPECT_EQ(0, mController.GetCurrentBankId());
+    EXPECT_TRUE(GT::IsDirectoryValid(mVolume.Path() + "/OSTREL/QX-310MK/PTN"));
+    QxTest::CBytes const written = QxTest::ReadFile(PadInfoFile(mVolume.Path()));
+    ASSERT_TRUE(QX::CModelPersister().Save(CModel(QX::eTargetQx310mk), mVolume.File("expected")));
+    EXPECT_EQ(QxTest::ReadFile(mVolume.File("expected")), written);
+
+    // A file where the card folder must go: nothing changes, nothing notified.
+    QxTest::CTempFolder blocked;
+    ASSERT_TRUE(QxTest::WriteFile(blocked.File("OSTREL"), QxTest::CBytes(1, 0)));
+    EXPECT_FALSE(mController.CreateCurrentVolume(blocked.Path()));
+    EXPECT_EQ(mVolume.Path(), mController.GetCurrentVolumeName());
+    EXPECT_TRUE(mView.Take().empty());
+    EXPECT_TRUE(mErrors.Texts().empty());
+}
+
+TEST_F(ControllerTest, DeleteRemovesTheSampleAndRewritesThePadInformation)
+{
+    MakeCardWithSample();
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    mView.Take();
+    ASSERT_TRUE(mController.Delete(2));
+    EXPECT_EQ(PadNotification(), mView.Take());
+    EXPECT_FALSE(GT::IsFileValid(SampleFolder(mVolume.Path()) + "/B0000003.WAV"));
+    EXPECT_FALSE(mController.IsPadValid(2));
+    boost::shared_ptr<CModel> const onCard = QX::CModelPersister(QX::eTargetQx310mk).Load(mVolume.Path());
+    ASSERT_TRUE(onCard);
+    QX::CSampleParameter empty;
+    empty.mFileType = 2;  // an empty pad's record names WAV
+    EXPECT_EQ(empty, onCard->SampleParameter(1, 2));
+
+    // An empty pad: the default record again, nothing removed.
+    ASSERT_TRUE(QxTest::WriteFile(SampleFolder(mVolume.Path()) + "/B0000005", QxTest::CBytes(3, 1)));
+    ASSERT_TRUE(mController.Delete(4));
+    EXPECT_TRUE(GT::IsFileValid(SampleFolder(mVolume.Path()) + "/B0000005"));
+    EXPECT_TRUE(mErrors.Texts().empty());
+    EXPECT_TRUE(ListFolder(QX::GetTemporaryDirectoryName()).empty());
+}
+
+TEST_F(ControllerTest, DeleteThatCannotWriteThePadInformationChangesNothing)
+{
+    MakeCardWithSample();
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    CTree const before = SnapshotTree(mVolume.Path());
+    int attempts = 0;
+    mController.SetKludgeCopy(
+        [&attempts](std::string const&, std::string const&, bool) {
+            ++attempts;
+            return false;
+        },
+        3, 1);
+    mView.Take();
+    EXPECT_FALSE(mController.Delete(2));
+    EXPECT_EQ(3, attempts);
+    EXPECT_EQ(std::vector<std::string>{"The deletion failed."}, mErrors.Texts());
+    EXPECT_EQ(PadNotification(), mView.Take());
+    EXPECT_TRUE(mController.IsPadValid(2));
+    EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+}
+
+TEST_F(ControllerTest, KludgeCopyTriesUntilTheAttemptsAreSpent)
+{
+    ASSERT_TRUE(QxTest::WriteFile(mVolume.File("source"), QxTest::CBytes(10, 3)));
+    int calls = 0;
+    mController.SetKludgeCopy(
+        [&calls](std::string const& from, std::string const& to, bool open) {
+            return ++calls == 4 && GT::CopyFileX(from, to, open);
+        },
+        102, 1);
+    EXPECT_TRUE(mController.KludgeCopyFile(mVolume.File("source"), mVolume.File("copy")));
+    EXPECT_EQ(4, calls);
+    EXPECT_EQ(QxTest::CBytes(10, 3), QxTest::ReadFile(mVolume.File("copy")));
+    mController.SetKludgeCopy(AController::FCopyFile(), 2, 1);
+    EXPECT_FALSE(mController.KludgeCopyFile(mVolume.File("missing"), mVolume.File("copy")));
+}
+
+TEST_F(ControllerTest, PeekWaveReadsHeadersOnly)
+{
+    std::string const wav = mVolume.File("a.wav");
+    std::string const aiff = mVolume.File("a.aif");
+    ASSERT_TRUE(QxTest::Sox({"-n", "-r", "48000", "-c", "2", "-b", "24", wav, "synth", "0.25", "sine", "440"}));
+    ASSERT_TRUE(QxTest::Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", aiff, "synth", "0.5", "sine", "440"}));
+    AController::CPeekResult const w = AController::PeekWave(wav);
+    ASSERT_TRUE(w.first);
+    EXPECT_EQ(SL::CWaveFileFormat::RiffWave, w.second);
+    EXPECT_EQ(2u, w.first->Channels().size());
+    EXPECT_EQ(48000.0, w.first->GetSampleRate());
+    EXPECT_EQ(12000, w.first->GetLocation().GetLength());
+    AController::CPeekResult const a = AController::PeekWave(aiff);
+    ASSERT_TRUE(a.first);
+    EXPECT_EQ(SL::CWaveFileFormat::FormAiff, a.second);
+    EXPECT_EQ(11025, a.first->GetLocation().GetLength());
+
+    QxTest::CBytes cut = QxTest::ReadFile(wav);
+    cut.resize(30);
+    ASSERT_TRUE(QxTest::WriteFile(mVolume.File("cut.wav"), cut));
+    ASSERT_TRUE(QxTest::WriteFile(mVolume.File("text.wav"), QxTest::ToBytes("not a wave file at all")));
+    ASSERT_EQ(0, mkfifo(mVolume.File("pipe.wav").c_str(), 0600));
+    for (std::string const& path : {mVolume.File("cut.wav"), mVolume.File("text.wav"), mVolume.File("missing"),
+                                    mVolume.File("pipe.wav"), mVolume.Path()}) {
+        AController::CPeekResult const none = AController::PeekWave(path);
+        EXPECT_FALSE(none.first) << path;
+        EXPECT_EQ(0, none.second.GetValue()) << path;
+    }
+}
+
+TEST_F(ControllerTest, CardFileReplacerPutsEverythingBackUntilCommitted)
+{
+    std::string const card = mVolume.File("card");
+    std::string const work = mVolume.File("work");
+    ASSERT_TRUE(GT::MakeDirectory(card, false));
+    ASSERT_TRUE(GT::MakeDirectory(work, false));
+    auto prepare = [&]() {
+        ASSERT_TRUE(QxTest::WriteFile(card + "/L", QxTest::ToBytes("old left")));
+        ASSERT_TRUE(QxTest::WriteFile(card + "/R", QxTest::ToBytes("old right")));
+        ASSERT_TRUE(QxTest::WriteFile(work + "/newL", QxTest::ToBytes("new left")));
+    };
+    prepare();
+    CTree const cardBefore = SnapshotTree(card);
+    CTree const workBefore = SnapshotTree(work);
+    {
+        AController::CCardFileReplacer replacer;
+        ASSERT_TRUE(replacer.Install(work + "/newL", card + "/L"));
+        ASSERT_TRUE(replacer.SetAside(card + "/R"));
+        EXPECT_EQ(QxTest::ToBytes("new left"), QxTest::ReadFile(card + "/L"));
+        EXPECT_FALSE(GT::IsFileValid(card + "/R"));
+        EXPECT_FALSE(replacer.Install(work + "/missing", card + "/X"));
+        // Destroyed without Commit: the card and the prepared file are back.
+    }
+    EXPECT_EQ(cardBefore, SnapshotTree(card));
+    EXPECT_EQ(workBefore, SnapshotTree(work));
+
+    // A folder at the destination is never set aside.
+    ASSERT_TRUE(GT::MakeDirectory(card + "/D", false));
+    {
+        AController::CCardFileReplacer replacer;
+        EXPECT_FALSE(replacer.Install(work + "/newL", card + "/D"));
+    }
+    ASSERT_TRUE(GT::RemoveDirectoryX(card + "/D"));
+
+    AController::CCardFileReplacer replacer;
+    ASSERT_TRUE(replacer.Install(work + "/newL", card + "/L"));
+    ASSERT_TRUE(replacer.SetAside(card + "/R"));
+    replacer.Commit();
+    EXPECT_EQ(std::vector<std::string>{"L"}, ListFolder(card));
+    EXPECT_EQ(QxTest::ToBytes("new left"), QxTest::ReadFile(card + "/L"));
+    EXPECT_TRUE(ListFolder(work).empty());
+}
+
+TEST_F(ControllerTest, CreateBuildsTheControllerOfTheTarget)
+{
+    CModel mk(QX::eTargetQx310mk);
+    EXPECT_TRUE(boost::dynamic_pointer_cast<CControllerQx310mk>(AController::Create(&mk, nullptr, nullptr)));
+    CModel unknown(static_cast<QX::ETarget>(7));
+    EXPECT_FALSE(AController::Create(&unknown, nullptr, nullptr));
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "GT/Com/Progress.h"
+#include "GT/Linux/FileSystem.h"
+#include "QX/Linux/CardFileUtility.h"
+#include "SL/Com/File/AudioFixtureSupport.h"
+
+namespace {
+
+using QxTest::CBytes;
+using QxTest::CTempFolder;
+
+// Records the range and positions it is given; cancels once the position has
+// been set the chosen number of times (-1: never).
+class CRecordingProgress : public GT::IProgress {
+public:
+    explicit CRecordingProgress(int cancelAfterPositions = -1) : mCancelAfter(cancelAfterPositions) {}
+    void SetRange(std::int32_t range) override { mRange = range; }
+    std::int32_t GetRange() const override { return mRange; }
+    void SetPosition(std::int32_t position) override { mPositions.push_back(position); }
+    std::int32_t GetPosition() const override { return mPositions.empty() ? 0 : mPositions.back(); }
+    bool IsCanceled() const override
+    {
+        return mCancelAfter >= 0 && static_cast<int>(mPositions.size()) >= mCancelAfter;
+    }
+
+    std::int32_t mRange = -1;
+    std::vector<std::int32_t> mPositions;
+    int mCancelAfter;
+};
+
+CBytes Pattern(std::size_t size)
+{
+    CBytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<unsigned char>((i * 7 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(CardFileUtilityTest, CopyMovesProgressPerBufferAndKeepsPermissions)
+{
+    CTempFolder folder;
+    struct Row {
+        std::size_t size;
+        std::int32_t range;
+    } const rows[] = {{0, 0}, {1000, 0}, {262144, 1}, {600000, 2}};
+    for (Row const& row : rows) {
+        std::string const source = folder.File("source");
+        std::string const destination = folder.File("destination");
+        CBytes const bytes = Pattern(row.size);
+        ASSERT_TRUE(QxTest::WriteFile(source, bytes));
+        ASSERT_EQ(0, chmod(source.c_str(), 0640));
+        QxTest::WriteFile(destination, Pattern(5));  // replaced
+        CRecordingProgress progress;
+        ASSERT_TRUE(QX::CopyFileWithProgress(source, destination, progress)) << row.size;
+        EXPECT_EQ(bytes, QxTest::ReadFile(destination)) << row.size;
+        EXPECT_EQ(row.range, progress.mRange) << row.size;
+        ASSERT_FALSE(progress.mPositions.empty());
+        EXPECT_EQ(0, progress.mPositions.front());
+        EXPECT_EQ(row.range, progress.mPositions.back());
+        struct stat status;
+        ASSERT_EQ(0, stat(destination.c_str(), &status));
+        EXPECT_EQ(0640u, status.st_mode & 07777);
+    }
+}
+
+TEST(CardFileUtilityTest, CancelLeavesAPartialCopyAndAnswersTrue)
+{
+    CTempFolder folder;
+    std::string const source = folder.File("source");
+    ASSERT_TRUE(QxTest::WriteFile(source, Pattern(262144 * 3)));
+    CRecordingProgress progress(2);  // the position at 0, then after one buffer
+    ASSERT_TRUE(QX::CopyFileWithProgress(source, folder.File("partial"), progress));
+    EXPECT_TRUE(progress.IsCanceled());
+    // One buffer went over before the cancel was seen.
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1}), progress.mPositions);
+    CBytes const partial = QxTest::ReadFile(folder.File("partial"));
+    ASSERT_GE(partial.size(), 262144u);
+    EXPECT_NE(Pattern(262144 * 3), partial);
+}
+
+TEST(CardFileUtilityTest, CopyRefusesWhatIsNoRegularFileOrFolderInTheWay)
+{
+    CTempFolder folder;
+    std::string const fifo = folder.File("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    CRecordingProgress progress;
+    EXPECT_FALSE(QX::CopyFileWithProgress(fifo, folder.File("a"), progress));
+    EXPECT_FALSE(QX::CopyFileWithProgress(folder.File("missing"), folder.File("b"), progress));
+    ASSERT_TRUE(QxTest::WriteFile(folder.File("source"), Pattern(10)));
+    ASSERT_TRUE(GT::MakeDirectory(folder.File("in-the-way"), false));
+    EXPECT_FALSE(QX::CopyFileWithProgress(folder.File("source"), folder.File("in-the-way"), progress));
+    EXPECT_TRUE(GT::IsDirectoryValid(folder.File("in-the-way")));
+}
+
+TEST(CardFileUtilityTest, FreeSpaceOfTheNearestExistingFolder)
+{
+    CTempFolder folder;
+    std::uint64_t free = 0;
+    EXPECT_FALSE(QX::GetVolumeFreeSpace("", free));
+    std::int64_t total = 0;
+    std::int64_t expected = 0;
+    ASSERT_TRUE(GT::GetDriveCapacity(folder.Path(), total, expected));
+    ASSERT_TRUE(QX::GetVolumeFreeSpace(folder.Path() + "/not/yet/there", free));
+    // Other programs write meanwhile: the same volume within a margin.
+    EXPECT_NEAR(static_cast<double>(expected), static_cast<double>(free), 64.0 * 1024 * 1024);
+
+    QX::FVolumeFreeSpaceSource const previous = QX::SetVolumeFreeSpaceSource(
+        [](std::string const&, std::uint64_t& bytes) {
+            bytes = 1234;
+            return true;
+        });
+    ASSERT_TRUE(QX::GetVolumeFreeSpace(folder.Path(), free));
+    EXPECT_EQ(1234u, free);
+    QX::SetVolumeFreeSpaceSource(previous);
+}
+
+TEST(CardFileUtilityTest, MoveReplacesAndSiblingNamesAreFree)
+{
+    CTempFolder folder;
+    ASSERT_TRUE(QxTest::WriteFile(folder.File("from"), Pattern(3)));
+    ASSERT_TRUE(QxTest::WriteFile(folder.File("to"), Pattern(9)));
+    ASSERT_TRUE(QX::Move(folder.File("from"), folder.File("to")));
+    EXPECT_EQ(Pattern(3), QxTest::ReadFile(folder.File("to")));
+    EXPECT_FALSE(GT::IsFileValid(folder.File("from")));
+    EXPECT_FALSE(QX::Move(folder.File("from"), folder.File("to")));
+
+    std::string const sibling = QX::MakeSiblingTemporaryPathName(folder.File("to"));
+    EXPECT_EQ(folder.Path() + "/", sibling.substr(0, folder.Path().size() + 1));
+    EXPECT_FALSE(GT::IsFileValid(sibling));
+    EXPECT_NE(sibling, QX::MakeSiblingTemporaryPathName(folder.File("to")));
+    EXPECT_TRUE(QX::SyncDirectoryOf(folder.File("to")));
+    EXPECT_TRUE(QX::IsWritable("/nowhere"));
+}
+
+} // namespace
