@@ -31,7 +31,13 @@ add_custom_command(OUTPUT ${QX_RESOURCE_DIR}/StringLists.txt
     ${CMAKE_SOURCE_DIR}/Tools/ResourceGenerator/StringLists.txt ${QX_RESOURCE_DIR}/StringLists.txt
   DEPENDS ${CMAKE_SOURCE_DIR}/Tools/ResourceGenerator/StringLists.txt
   VERBATIM)
-add_custom_target(QxResources ALL DEPENDS ${QX_RESOURCE_FILES} ${QX_RESOURCE_DIR}/StringLists.txt)
+add_custom_command(OUTPUT ${QX_RESOURCE_DIR}/Help.html
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different
+    ${CMAKE_SOURCE_DIR}/Executable/Linux/Resources/Help.html ${QX_RESOURCE_DIR}/Help.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/Executable/Linux/Resources/Help.html
+  VERBATIM)
+add_custom_target(QxResources ALL DEPENDS ${QX_RESOURCE_FILES} ${QX_RESOURCE_DIR}/StringLists.txt
+  ${QX_RESOURCE_DIR}/Help.html)
 
 # Every program of the top folder, the tests included, finds the resources
 # beside itself however it is built. Programs are defined after this file is

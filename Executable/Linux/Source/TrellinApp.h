@@ -1,0 +1,61 @@
+#pragma once
+
+// The application object: it builds the sampler domain for the QX-310MK, the
+// state bitmaps from the program's "Bitmap" folder, the Help item and the
+// main window, answers About and Help, and at the end tears the main window
+// and the domain down in that order.
+
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+
+#include "UL/Linux/Application.h"
+
+namespace QX {
+class CDomain;
+} // namespace QX
+
+namespace UL {
+class CWindow;
+} // namespace UL
+
+class CMainWindow;
+
+class CTrellinApp : public UL::CApplication {
+public:
+    // The about box's window resource, panes and OK message.
+    static constexpr std::int16_t kAboutBoxResourceId = 1001;
+
+    CTrellinApp(int& argc, char** argv);
+    // Shut-down: the main window is deleted (its position stored), then the
+    // domain is finalised (preferences stored) and released.
+    ~CTrellinApp() override;
+
+    // Start-up, run by the event loop's first turn.
+    void Initialize() override;
+    bool ObeyCommand(UL::CommandT command, void* param) override;
+    void FindCommandStatus(UL::CommandT command, bool& enabled) override;
+    void ShowAboutBox() override;
+
+    void RegisterClasses();
+    void SetVersionCaption(UL::CWindow* window);
+    void OpenHelp();
+
+    // The command of the Help item: the negative of (help menu id x 65536)
+    // OR item index, as the framework numbers items of menus it does not own.
+    static UL::CommandT ToHelpCommand(std::uint16_t helpItemIndex);
+    UL::CommandT GetHelpCommand() const { return ToHelpCommand(mHelpItemIndex); }
+
+    // The version text appended to the about box's caption.
+    static char const* GetVersionString();
+
+    QX::CDomain* GetDomain() const { return mDomain.get(); }
+    // The main window, or null when none exists.
+    CMainWindow* FindMainWindow() const;
+    // The shut-down steps, also for tests that start the application more
+    // than once in one process.
+    void Shutdown();
+
+private:
+    boost::shared_ptr<QX::CDomain> mDomain;
+    std::uint16_t mHelpItemIndex;
+};
