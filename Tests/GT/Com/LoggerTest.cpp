@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <boost/make_shared.hpp>
 #include <string>
 #include <vector>
@@ -130,9 +132,15 @@ TEST_F(LoggerTest, PrinterThatWritesAgain)
 TEST(TraceTest, AcceptsAnyArgumentsAndShowsNothing)
 {
     std::string const path = "/card/OSTREL";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     TRACE("failed to delete: %s\n", path.c_str());
     TRACE("%d %s", 5, path);
     TRACE("plain");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
 }
 
 // A progress sink that stores its position.

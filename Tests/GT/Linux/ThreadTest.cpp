@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -59,6 +60,46 @@ public:
     }
     int mPolicy = -1;
     int mNice = 0;
+};
+
+// Polls the termination flag every 10 ms and notes on every pass the
+// scheduling policy and nice value it runs with.
+class CSchedulingPollingTask : public GT::IRunnable {
+public:
+    void Bind(GT::AThread* thread) { mThread = thread; }
+    void Run() override
+    {
+        Note();
+        mStarted.store(true);
+        while (!mThread->GetTerminationFlag()) {
+            GT::Sleep(10);
+            Note();
+        }
+    }
+    // Waits until the task has made that many more passes (5 s at most).
+    void WaitForPasses(int count)
+    {
+        int const target = mPasses.load() + count;
+        for (int i = 0; i < 500 && mPasses.load() < target; ++i)
+            GT::Sleep(10);
+    }
+    GT::AThread* mThread = nullptr;
+    std::atomic<bool> mStarted{false};
+    std::atomic<int> mPolicy{-1};
+    std::atomic<int> mNice{0};
+    std::atomic<int> mPasses{0};
+
+private:
+    void Note()
+    {
+        sched_param param{};
+        int policy = -1;
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        errno = 0;
+        mNice.store(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+        mPolicy.store(policy);
+        mPasses.fetch_add(1);
+    }
 };
 
 void WaitUntil(std::atomic<bool> const& flag)
@@ -169,13 +210,27 @@ TEST(Thread, RaisedLevelRunsAtLeastAsHighAsNormal)
 
 TEST(Thread, PriorityChangedWhileRunning)
 {
-    CPollingTask task;
+    // The running task notes the scheduling it finds on every pass. Raising
+    // may be refused (then the thread stays normal); going back to normal is
+    // always allowed and must show.
+    errno = 0;
+    int const baseNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    CSchedulingPollingTask task;
     GT::CThread thread(task);
     task.Bind(&thread);
     thread.Start();
     WaitUntil(task.mStarted);
+
     thread.SetPriority(5);
+    EXPECT_EQ(GT::CThread::kRaisedPriority, thread.GetRequestedPriority());
+    task.WaitForPasses(2);
+    EXPECT_TRUE(task.mPolicy.load() == SCHED_RR || task.mNice.load() <= baseNice);
+
     thread.SetPriority(0);
+    EXPECT_EQ(GT::CThread::kNormalPriority, thread.GetRequestedPriority());
+    task.WaitForPasses(2);
+    EXPECT_EQ(SCHED_OTHER, task.mPolicy.load());
+    EXPECT_EQ(baseNice, task.mNice.load());
     thread.SetTerminationFlag();
 }
 

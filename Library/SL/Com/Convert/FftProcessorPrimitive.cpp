@@ -137,6 +137,157 @@ __attribute__((target("avx2"))) void AvxTimeGroup(double* za, double* zb, double
     }
 }
 
+// The same two groups with the factors taken from the rotator table at the
+// given stride (spans too long to keep their own copy of the factors): factor
+// j is table[j * stride], spread into the stored form on the way.
+__attribute__((target("avx2"))) void AvxFrequencyGroupStrided(
+    double* za, double* zb, double const* table, std::size_t stride, std::size_t half) {
+    for (std::size_t j = 0; j < half; j += 2u) {
+        double const* const t0 = table + 2u * j * stride;
+        double const* const t1 = t0 + 2u * stride;
+        CQuad const w1 = {t0[0], t0[0], t1[0], t1[0]};
+        CQuad const w2 = {-t0[1], t0[1], -t1[1], t1[1]};
+        CQuad a;
+        CQuad b;
+        __builtin_memcpy(&a, za + 2u * j, sizeof a);
+        __builtin_memcpy(&b, zb + 2u * j, sizeof b);
+        CQuad const d = a - b;
+        CQuad const swapped = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+        CQuad const sum = a + b;
+        CQuad const product = w1 * d + w2 * swapped;
+        __builtin_memcpy(za + 2u * j, &sum, sizeof sum);
+        __builtin_memcpy(zb + 2u * j, &product, sizeof product);
+    }
+}
+
+__attribute__((target("avx2"))) void AvxTimeGroupStrided(
+    double* za, double* zb, double const* table, std::size_t stride, std::size_t half) {
+    for (std::size_t j = 0; j < half; j += 2u) {
+        double const* const t0 = table + 2u * j * stride;
+        double const* const t1 = t0 + 2u * stride;
+        CQuad const w1 = {t0[0], t0[0], t1[0], t1[0]};
+        CQuad const w2 = {-t0[1], t0[1], -t1[1], t1[1]};
+        CQuad a;
+        CQuad b;
+        __builtin_memcpy(&a, za + 2u * j, sizeof a);
+        __builtin_memcpy(&b, zb + 2u * j, sizeof b);
+        CQuad const swapped = __builtin_shufflevector(b, b, 1, 0, 3, 2);
+        CQuad const t = w1 * b - w2 * swapped;
+        CQuad const difference = a - t;
+        CQuad const sum = a + t;
+        __builtin_memcpy(zb + 2u * j, &difference, sizeof difference);
+        __builtin_memcpy(za + 2u * j, &sum, sizeof sum);
+    }
+}
+
+// Two stages fused (spans m and m / 2 of one sub-transform of length m),
+// for the spans whose data does not stay in the cache: each value is loaded
+// and stored once for the two stages. Values j, j + q, j + 2q and j + 3q
+// (q = m / 4) go through exactly the butterflies of the two separate passes:
+// the forward transform takes span m first, the inverse span m / 2 first.
+// table is the rotator table, s the stride of span m in it.
+__attribute__((target("avx2"))) void AvxFusedFrequency(double* z, double const* table, std::size_t s, std::size_t q) {
+    for (std::size_t j = 0; j < q; j += 2u) {
+        double* const pa = z + 2u * j;
+        double* const pb = pa + 2u * q;
+        double* const pc = pb + 2u * q;
+        double* const pd = pc + 2u * q;
+        double const* const u0 = table + 2u * j * s;
+        double const* const u1 = u0 + 2u * s;
+        double const* const v0 = table + 2u * (j + q) * s;
+        double const* const v1 = v0 + 2u * s;
+        double const* const x0 = table + 4u * j * s;
+        double const* const x1 = x0 + 4u * s;
+        CQuad const uw1 = {u0[0], u0[0], u1[0], u1[0]};
+        CQuad const uw2 = {-u0[1], u0[1], -u1[1], u1[1]};
+        CQuad const vw1 = {v0[0], v0[0], v1[0], v1[0]};
+        CQuad const vw2 = {-v0[1], v0[1], -v1[1], v1[1]};
+        CQuad const xw1 = {x0[0], x0[0], x1[0], x1[0]};
+        CQuad const xw2 = {-x0[1], x0[1], -x1[1], x1[1]};
+        CQuad a;
+        CQuad b;
+        CQuad c;
+        CQuad d;
+        __builtin_memcpy(&a, pa, sizeof a);
+        __builtin_memcpy(&b, pb, sizeof b);
+        __builtin_memcpy(&c, pc, sizeof c);
+        __builtin_memcpy(&d, pd, sizeof d);
+        // Span m: (a, c) by factor j, (b, d) by factor j + q.
+        CQuad const ac = a - c;
+        CQuad const bd = b - d;
+        CQuad const acs = __builtin_shufflevector(ac, ac, 1, 0, 3, 2);
+        CQuad const bds = __builtin_shufflevector(bd, bd, 1, 0, 3, 2);
+        CQuad const a1 = a + c;
+        CQuad const c1 = uw1 * ac + uw2 * acs;
+        CQuad const b1 = b + d;
+        CQuad const d1 = vw1 * bd + vw2 * bds;
+        // Span m / 2: (a, b) and (c, d), both by factor j of that span.
+        CQuad const ab = a1 - b1;
+        CQuad const cd = c1 - d1;
+        CQuad const abs = __builtin_shufflevector(ab, ab, 1, 0, 3, 2);
+        CQuad const cds = __builtin_shufflevector(cd, cd, 1, 0, 3, 2);
+        CQuad const a2 = a1 + b1;
+        CQuad const b2 = xw1 * ab + xw2 * abs;
+        CQuad const c2 = c1 + d1;
+        CQuad const d2 = xw1 * cd + xw2 * cds;
+        __builtin_memcpy(pa, &a2, sizeof a2);
+        __builtin_memcpy(pb, &b2, sizeof b2);
+        __builtin_memcpy(pc, &c2, sizeof c2);
+        __builtin_memcpy(pd, &d2, sizeof d2);
+    }
+}
+
+__attribute__((target("avx2"))) void AvxFusedTime(double* z, double const* table, std::size_t s, std::size_t q) {
+    for (std::size_t j = 0; j < q; j += 2u) {
+        double* const pa = z + 2u * j;
+        double* const pb = pa + 2u * q;
+        double* const pc = pb + 2u * q;
+        double* const pd = pc + 2u * q;
+        double const* const u0 = table + 2u * j * s;
+        double const* const u1 = u0 + 2u * s;
+        double const* const v0 = table + 2u * (j + q) * s;
+        double const* const v1 = v0 + 2u * s;
+        double const* const x0 = table + 4u * j * s;
+        double const* const x1 = x0 + 4u * s;
+        CQuad const uw1 = {u0[0], u0[0], u1[0], u1[0]};
+        CQuad const uw2 = {-u0[1], u0[1], -u1[1], u1[1]};
+        CQuad const vw1 = {v0[0], v0[0], v1[0], v1[0]};
+        CQuad const vw2 = {-v0[1], v0[1], -v1[1], v1[1]};
+        CQuad const xw1 = {x0[0], x0[0], x1[0], x1[0]};
+        CQuad const xw2 = {-x0[1], x0[1], -x1[1], x1[1]};
+        CQuad a;
+        CQuad b;
+        CQuad c;
+        CQuad d;
+        __builtin_memcpy(&a, pa, sizeof a);
+        __builtin_memcpy(&b, pb, sizeof b);
+        __builtin_memcpy(&c, pc, sizeof c);
+        __builtin_memcpy(&d, pd, sizeof d);
+        // Span m / 2: (a, b) and (c, d), both by factor j of that span.
+        CQuad const bs = __builtin_shufflevector(b, b, 1, 0, 3, 2);
+        CQuad const ds = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+        CQuad const tb = xw1 * b - xw2 * bs;
+        CQuad const td = xw1 * d - xw2 * ds;
+        CQuad const b1 = a - tb;
+        CQuad const a1 = a + tb;
+        CQuad const d1 = c - td;
+        CQuad const c1 = c + td;
+        // Span m: (a, c) by factor j, (b, d) by factor j + q.
+        CQuad const c1s = __builtin_shufflevector(c1, c1, 1, 0, 3, 2);
+        CQuad const d1s = __builtin_shufflevector(d1, d1, 1, 0, 3, 2);
+        CQuad const tc = uw1 * c1 - uw2 * c1s;
+        CQuad const tdd = vw1 * d1 - vw2 * d1s;
+        CQuad const c2 = a1 - tc;
+        CQuad const a2 = a1 + tc;
+        CQuad const d2 = b1 - tdd;
+        CQuad const b2 = b1 + tdd;
+        __builtin_memcpy(pa, &a2, sizeof a2);
+        __builtin_memcpy(pb, &b2, sizeof b2);
+        __builtin_memcpy(pc, &c2, sizeof c2);
+        __builtin_memcpy(pd, &d2, sizeof d2);
+    }
+}
+
 bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -208,7 +359,7 @@ void CFftProcessorPrimitive::ReverseBit(CComplexVector& z) {
 }
 
 void CFftProcessorPrimitive::PrepareUnordered(std::size_t n) {
-    if (mBitReversed.size() == n && mRotatorTable.size() == n / 2u) {
+    if (mPreparedLength == n && mRotatorTable.size() == n / 2u) {
         return;
     }
 #if defined(QX_FFT_AVX2)
@@ -217,8 +368,12 @@ void CFftProcessorPrimitive::PrepareUnordered(std::size_t n) {
 #endif
     MakeRotatorTable(static_cast<std::int32_t>(n));
     std::complex<double> const* const table = mRotatorTable.data();
-    mSpanFactors.assign(4u * n, 0.0);
-    for (std::size_t m = 2; m <= n; m <<= 1) {
+    // Only the spans that run inside the cache keep their own copy of the
+    // factors; longer ones read the rotator table (their passes wait on
+    // memory anyway), which keeps the working memory small.
+    std::size_t const longest = n < kCachedLength ? n : kCachedLength;
+    mSpanFactors.resize(4u * longest);
+    for (std::size_t m = 2; m <= longest; m <<= 1) {
         std::size_t const stride = n / m;
         double* const factors = mSpanFactors.data() + 4u * (m / 2u - 1u);
         for (std::size_t j = 0; j < m / 2u; ++j) {
@@ -234,23 +389,24 @@ void CFftProcessorPrimitive::PrepareUnordered(std::size_t n) {
             pair[4u + lane + 1u] = wi;
         }
     }
-    mBitReversed.resize(n);
+    mPreparedLength = n;
+}
+
+std::size_t CFftProcessorPrimitive::ReversedIndex(std::size_t k, std::size_t n) {
     std::size_t r = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        mBitReversed[i] = static_cast<std::uint32_t>(r);
-        std::size_t bit = n >> 1;
-        while (bit != 0u && (r & bit) != 0u) {
-            r ^= bit;
-            bit >>= 1;
-        }
-        r |= bit;
+    for (std::size_t bit = n >> 1; bit != 0u; bit >>= 1, k >>= 1) {
+        r |= (k & 1u) * bit;
     }
+    return r;
 }
 
 template <bool Inverse>
 void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::size_t span) const {
     std::size_t const half = span / 2u;
-    double const* const factors = mSpanFactors.data() + 4u * (half - 1u);
+    bool const copied = span <= kCachedLength;
+    double const* const factors = copied ? mSpanFactors.data() + 4u * (half - 1u) : nullptr;
+    double const* const table = reinterpret_cast<double const*>(mRotatorTable.data());
+    std::size_t const stride = mPreparedLength / span;
     for (std::size_t g = 0; g < n; g += span) {
         double* const za = data + 2u * g;
         double* const zb = za + 2u * half;
@@ -266,7 +422,13 @@ void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::siz
         }
 #if defined(QX_FFT_AVX2)
         if (mAvx2) {
-            if (Inverse) {
+            if (!copied) {
+                if (Inverse) {
+                    AvxTimeGroupStrided(za, zb, table, stride, half);
+                } else {
+                    AvxFrequencyGroupStrided(za, zb, table, stride, half);
+                }
+            } else if (Inverse) {
                 AvxTimeGroup(za, zb, factors, half);
             } else {
                 AvxFrequencyGroup(za, zb, factors, half);
@@ -276,9 +438,30 @@ void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::siz
 #endif
         // Two factors at a time, as they are stored.
         for (std::size_t j = 0; j < half; j += 2u) {
-            double const* const pair = factors + 4u * j;
-            double const first[4] = {pair[0], pair[1], pair[4], pair[5]};
-            double const second[4] = {pair[2], pair[3], pair[6], pair[7]};
+            double first[4];
+            double second[4];
+            if (copied) {
+                double const* const pair = factors + 4u * j;
+                first[0] = pair[0];
+                first[1] = pair[1];
+                first[2] = pair[4];
+                first[3] = pair[5];
+                second[0] = pair[2];
+                second[1] = pair[3];
+                second[2] = pair[6];
+                second[3] = pair[7];
+            } else {
+                double const* const t0 = table + 2u * j * stride;
+                double const* const t1 = t0 + 2u * stride;
+                first[0] = t0[0];
+                first[1] = t0[0];
+                first[2] = -t0[1];
+                first[3] = t0[1];
+                second[0] = t1[0];
+                second[1] = t1[0];
+                second[2] = -t1[1];
+                second[3] = t1[1];
+            }
             if (Inverse) {
                 ConjugateButterfly(za + 2u * j, zb + 2u * j, first);
                 ConjugateButterfly(za + 2u * j + 2u, zb + 2u * j + 2u, second);
@@ -290,10 +473,43 @@ void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::siz
     }
 }
 
+template <bool Inverse>
+void CFftProcessorPrimitive::FusedPass(double* data, std::size_t n) const {
+    double const* const table = reinterpret_cast<double const*>(mRotatorTable.data());
+    std::size_t const s = mPreparedLength / n;
+    std::size_t const q = n / 4u;
+#if defined(QX_FFT_AVX2)
+    if (mAvx2) {
+        if (Inverse) {
+            AvxFusedTime(data, table, s, q);
+        } else {
+            AvxFusedFrequency(data, table, s, q);
+        }
+        return;
+    }
+#endif
+    // The two passes one after the other, with the same butterflies.
+    if (Inverse) {
+        UnorderedPass<true>(data, n, n / 2u);
+        UnorderedPass<true>(data, n, n);
+    } else {
+        UnorderedPass<false>(data, n, n);
+        UnorderedPass<false>(data, n, n / 2u);
+    }
+}
+
 void CFftProcessorPrimitive::Decimate(double* data, std::size_t n) const {
     if (n <= kCachedLength) {
         for (std::size_t m = n; m >= 2u; m >>= 1) {
             UnorderedPass<false>(data, n, m);
+        }
+        return;
+    }
+    if (n / 2u > kCachedLength) {
+        // Spans n and n / 2 in one go, then the four quarters.
+        FusedPass<false>(data, n);
+        for (std::size_t k = 0; k < 4u; ++k) {
+            Decimate(data + k * (n / 2u), n / 4u);
         }
         return;
     }
@@ -309,27 +525,40 @@ void CFftProcessorPrimitive::Assemble(double* data, std::size_t n) const {
         }
         return;
     }
+    if (n / 2u > kCachedLength) {
+        for (std::size_t k = 0; k < 4u; ++k) {
+            Assemble(data + k * (n / 2u), n / 4u);
+        }
+        FusedPass<true>(data, n);
+        return;
+    }
     Assemble(data, n / 2u);
     Assemble(data + n, n / 2u);
     UnorderedPass<true>(data, n, n);
 }
 
 void CFftProcessorPrimitive::UnorderedFft(CComplexVector& z) {
-    std::size_t const n = z.size();
-    if (n < 4u || !IsPowerOfTwo(n) || n > (std::size_t(1) << 30)) {
-        return;
-    }
-    PrepareUnordered(n);
-    Decimate(reinterpret_cast<double*>(z.data()), n);
+    UnorderedFft(reinterpret_cast<double*>(z.data()), z.size());
 }
 
 void CFftProcessorPrimitive::UnorderedIfftUnscaled(CComplexVector& z) {
-    std::size_t const n = z.size();
+    UnorderedIfftUnscaled(reinterpret_cast<double*>(z.data()), z.size());
+}
+
+void CFftProcessorPrimitive::UnorderedFft(double* z, std::size_t n) {
     if (n < 4u || !IsPowerOfTwo(n) || n > (std::size_t(1) << 30)) {
         return;
     }
     PrepareUnordered(n);
-    Assemble(reinterpret_cast<double*>(z.data()), n);
+    Decimate(z, n);
+}
+
+void CFftProcessorPrimitive::UnorderedIfftUnscaled(double* z, std::size_t n) {
+    if (n < 4u || !IsPowerOfTwo(n) || n > (std::size_t(1) << 30)) {
+        return;
+    }
+    PrepareUnordered(n);
+    Assemble(z, n);
 }
 
 void CFftProcessorPrimitive::Fft(CComplexVector& z) {

@@ -35,6 +35,9 @@ public:
     void MakeRotatorTable(std::int32_t length);
     // Bit-reversal permutation over log2 N bits.
     void ReverseBit(CComplexVector& z);
+    // The bit-reversed index of k over log2 n bits (n a power of two): where
+    // a transform without the permutation leaves bin k.
+    static std::size_t ReversedIndex(std::size_t k, std::size_t n);
 
 protected:
     CComplexVector mRotatorTable;
@@ -56,21 +59,26 @@ private:
     // must be a power of two of at least 4.
     void UnorderedFft(CComplexVector& z);
     void UnorderedIfftUnscaled(CComplexVector& z);
-    // The bit-reversed index of every index for the last unordered length.
-    std::vector<std::uint32_t> const& BitReversed() const { return mBitReversed; }
-
-    // Builds the rotator table, the factors by span and the reversed indices
-    // for the length; kept for the next transform of the same length.
+    // The same on n complex values stored as (re, im) pairs.
+    void UnorderedFft(double* z, std::size_t n);
+    void UnorderedIfftUnscaled(double* z, std::size_t n);
+    // Builds the rotator table and the factors of the short spans for the
+    // length; kept for the next transform of the same length.
     void PrepareUnordered(std::size_t n);
     template <bool Inverse>
     void UnorderedPass(double* data, std::size_t n, std::size_t span) const;
+    template <bool Inverse>
+    void FusedPass(double* data, std::size_t n) const;
     void Decimate(double* data, std::size_t n) const;
     void Assemble(double* data, std::size_t n) const;
 
-    // Per span m (2, 4, ..., N) from index 2 (m / 2 - 1) on, its m / 2 factors
-    // e^(-2 pi i j / m), two by two as (wr, wr, wr', wr', -wi, wi, -wi', wi').
+    // Per span m (2, 4, ..., up to the cached length) from index
+    // 2 (m / 2 - 1) on, its m / 2 factors e^(-2 pi i j / m), two by two as
+    // (wr, wr, wr', wr', -wi, wi, -wi', wi'). Longer spans take theirs from
+    // the rotator table.
     std::vector<double> mSpanFactors;
-    std::vector<std::uint32_t> mBitReversed;
+    // The length the unordered transforms were prepared for (0: none).
+    std::size_t mPreparedLength = 0;
     // Whether the processor has the 256-bit vector unit.
     bool mAvx2 = false;
 

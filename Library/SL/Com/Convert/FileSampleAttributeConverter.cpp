@@ -197,6 +197,32 @@ bool CFileSampleAttributeConverter::CanConvert(CSampleAttribute const& source, C
            outputFrames * c * targetBytes <= limit;
 }
 
+template <int A>
+void CFileSampleAttributeConverter::AntialiasPairFromBytes(double sourceRate, unsigned char const* bytes,
+    std::int64_t step, bool flag, std::size_t n, std::size_t offset, std::size_t count, double* first,
+    double* second) const {
+    typedef CSampleBitDepthConverter<A, CBitDepth::eFloat64> CToDouble;
+    typedef CStoredSample<A> CSource;
+    std::int64_t const sampleBytes = CBitDepth::ToByteWidth(A);
+    // The samples go straight into the spectrum (the same values the two
+    // channel windows would hand it); silence around them.
+    double* const z = Spectrum(n);
+    std::fill(z, z + 2u * offset, 0.0);
+    std::fill(z + 2u * (offset + count), z + 2u * n, 0.0);
+    double* to = z + 2u * offset;
+    for (std::size_t i = 0; i < count; ++i, bytes += step, to += 2) {
+        to[0] = CToDouble::Convert(CSource::Read(bytes, flag));
+        to[1] = CToDouble::Convert(CSource::Read(bytes + sampleBytes, flag));
+    }
+    FilterSpectrum(sourceRate, z, n, true);
+    // 1 / n is exact, so this is the division by n.
+    double const scale = 1.0 / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        first[i] = z[2u * i] * scale;
+        second[i] = z[2u * i + 1u] * scale;
+    }
+}
+
 template <int A, int B>
 CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStreams(CSampleAttribute const& source,
     std::istream& in, std::int64_t dataBegin, GT::CEndianness::EEndian destinationEndian, std::ostream& out) {
@@ -219,6 +245,10 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
     bool const resamples = sourceRate != targetRate;
     bool const filters = sourceRate > targetRate &&
                          (mAntialiasingAlgorithm == eAntialiasingFft || mAntialiasingAlgorithm == eAntialiasingFir);
+    // Whether a window is a length the FFT filter takes (CanConvert makes
+    // sure of it when that filter runs; otherwise the filter refuses).
+    std::int64_t const windowLength = static_cast<std::int64_t>(block) + 2 * static_cast<std::int64_t>(margin);
+    bool const pairTransform = windowLength >= 4 && (windowLength & (windowLength - 1)) == 0;
 
     std::int32_t const blocks = static_cast<std::int32_t>((static_cast<std::int64_t>(frames) + block - 1) / block);
     CProgressRun const run(*mProgress, blocks);
@@ -256,43 +286,99 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
         std::int64_t outputFrames = -1;
         for (int c = 0; c < channels; c += 2) {
             int const count = std::min(2, channels - c);
-            for (int k = 0; k < count; ++k) {
-                // The unclipped window, silence outside the file.
-                CLocatableBuffer<double>& window = windows[k];
-                window.SetLocation(unclipped);
-                // Only the frames outside the file are cleared; the rest are
-                // written next.
-                double* const to = window.At(readRange.mBegin);
-                std::fill(window.data(), to, 0.0);
-                std::fill(to + readFrames, window.data() + window.size(), 0.0);
-                unsigned char const* from = readBytes.data() + (c + k) * sourceBytes;
-                std::int64_t const step = channels * sourceBytes;
-                for (std::int64_t i = 0; i < readFrames; ++i, from += step) {
-                    to[i] = CToDouble::Convert(CSource::Read(from, sourceFlag));
-                }
-            }
-            if (filters) {
-                bool filtered = true;
-                if (mAntialiasingAlgorithm == eAntialiasingFft) {
-                    filtered = count == 2 ? AntialiasByFftPair(sourceRate, windows[0], windows[1])
-                                          : AntialiasByFft(sourceRate, windows[0]);
-                } else {
-                    for (int k = 0; k < count; ++k) {
-                        filtered = filtered && AntialiasByFir(sourceRate, windows[k]);
+            std::int64_t const step = channels * sourceBytes;
+            if (filters && count == 2 && mAntialiasingAlgorithm == eAntialiasingFft && pairTransform) {
+                // The usual import: both channels through one transform,
+                // read into it straight from the bytes.
+                windows[0].SetLocation(unclipped);
+                windows[1].SetLocation(unclipped);
+                AntialiasPairFromBytes<A>(sourceRate, readBytes.data() + c * sourceBytes, step, sourceFlag,
+                    windows[0].size(), static_cast<std::size_t>(readRange.mBegin - unclipped.mBegin),
+                    static_cast<std::size_t>(readFrames), windows[0].data(), windows[1].data());
+            } else {
+                for (int k = 0; k < count; ++k) {
+                    // The unclipped window, silence outside the file.
+                    CLocatableBuffer<double>& window = windows[k];
+                    window.SetLocation(unclipped);
+                    // Only the frames outside the file are cleared; the rest
+                    // are written next.
+                    double* const to = window.At(readRange.mBegin);
+                    std::fill(window.data(), to, 0.0);
+                    std::fill(to + readFrames, window.data() + window.size(), 0.0);
+                    unsigned char const* from = readBytes.data() + (c + k) * sourceBytes;
+                    for (std::int64_t i = 0; i < readFrames; ++i, from += step) {
+                        to[i] = CToDouble::Convert(CSource::Read(from, sourceFlag));
                     }
                 }
-                if (!filtered) {
+                if (filters) {
+                    bool filtered = true;
+                    if (mAntialiasingAlgorithm == eAntialiasingFft) {
+                        filtered = count == 2 ? AntialiasByFftPair(sourceRate, windows[0], windows[1])
+                                              : AntialiasByFft(sourceRate, windows[0]);
+                    } else {
+                        for (int k = 0; k < count; ++k) {
+                            filtered = filtered && AntialiasByFir(sourceRate, windows[k]);
+                        }
+                    }
+                    if (!filtered) {
+                        return eFailed;
+                    }
+                }
+            }
+            if (resamples && count == 2) {
+                // Both channels resampled together and written into the
+                // block's bytes run by run, as the values come.
+                class CWrite : public CPairSink {
+                public:
+                    CWrite(std::int64_t& frames, std::vector<unsigned char>& bytes, int channels, int channel,
+                        bool flag)
+                        : mFrames(frames), mBytes(bytes), mChannels(channels), mChannel(channel), mFlag(flag),
+                          mFailed(false) {}
+                    void Begin(GT::CRange<std::int32_t> const& location) override {
+                        std::int64_t const frames = location.GetLength();
+                        if (mFrames < 0) {
+                            mFrames = frames;
+                            // Every byte is written, channel by channel.
+                            mBytes.resize(static_cast<std::size_t>(frames * mChannels * kBytes));
+                        }
+                        mFailed = frames != mFrames;
+                    }
+                    double* First(std::int32_t) override { return nullptr; }
+                    double* Second(std::int32_t) override { return nullptr; }
+                    void Take(double const* first, double const* second, std::int32_t offset,
+                        std::int32_t count) override {
+                        if (mFailed) {
+                            return;
+                        }
+                        std::int64_t const step = mChannels * kBytes;
+                        std::int64_t const at = static_cast<std::int64_t>(offset) * mChannels + mChannel;
+                        unsigned char* into = mBytes.data() + at * kBytes;
+                        for (std::int32_t i = 0; i < count; ++i, into += step) {
+                            CDestination::Write(into, ConvertDetail::CFromDouble<B>::Convert(first[i]), mFlag);
+                            CDestination::Write(into + kBytes, ConvertDetail::CFromDouble<B>::Convert(second[i]), mFlag);
+                        }
+                    }
+                    bool Failed() const { return mFailed; }
+
+                private:
+                    enum : std::int64_t { kBytes = CBitDepth::ToByteWidth(B) };
+                    std::int64_t& mFrames;
+                    std::vector<unsigned char>& mBytes;
+                    int mChannels;
+                    int mChannel;
+                    bool mFlag;
+                    bool mFailed;
+                } write(outputFrames, writeBytes, channels, c, targetFlag);
+                position = carried;
+                ResamplePairTo(sourceRate, windows[0], windows[1], blockRange, position, write);
+                if (write.Failed()) {
                     return eFailed;
                 }
+                continue;
             }
             if (resamples) {
                 position = carried;
-                if (count == 2) {
-                    ConvertSampleRatePair(sourceRate, windows[0], windows[1], blockRange, position, resampled[0],
-                        resampled[1]);
-                } else {
-                    ConvertSampleRate(sourceRate, windows[0], blockRange, position, resampled[0]);
-                }
+                ConvertSampleRate(sourceRate, windows[0], blockRange, position, resampled[0]);
             }
             for (int k = 0; k < count; ++k) {
                 double const* values = nullptr;

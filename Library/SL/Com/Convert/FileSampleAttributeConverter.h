@@ -3,6 +3,7 @@
 #include <complex>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,39 @@ protected:
         CLocatableBuffer<double>& firstResult, CLocatableBuffer<double>& secondResult) const;
 
 private:
+    // Where ResamplePairTo puts the values of two channels: Begin with the
+    // output frames, then run after run the values of outputs offset on
+    // (count of them), written where First and Second point (null: into
+    // working memory) and then handed to Take.
+    class CPairSink {
+    public:
+        virtual void Begin(GT::CRange<std::int32_t> const& location) = 0;
+        virtual double* First(std::int32_t offset) = 0;
+        virtual double* Second(std::int32_t offset) = 0;
+        virtual void Take(double const* first, double const* second, std::int32_t offset, std::int32_t count) = 0;
+
+    protected:
+        ~CPairSink() = default;
+    };
+
+    // ConvertSampleRatePair into a sink; answers the output frames.
+    GT::CRange<std::int32_t> ResamplePairTo(double sourceRate, CLocatableBuffer<double> const& first,
+        CLocatableBuffer<double> const& second, GT::CRange<std::int32_t> const& block, double& position,
+        CPairSink& sink) const;
+
+    // Room for a spectrum of n complex values.
+    double* Spectrum(std::size_t n) const;
+    // The FFT low-pass on n complex values (one channel in the real parts,
+    // or a pair in the real and imaginary parts), left n times too large.
+    void FilterSpectrum(double sourceRate, double* z, std::size_t n, bool pair) const;
+    // AntialiasByFftPair's result for two channels of a window of n frames
+    // whose frames from offset on (count of them) are the samples of format
+    // A at bytes (interleaved, step bytes apart, each read with the flag);
+    // the other frames are silence. Into first and second.
+    template <int A>
+    void AntialiasPairFromBytes(double sourceRate, unsigned char const* bytes, std::int64_t step, bool flag,
+        std::size_t n, std::size_t offset, std::size_t count, double* first, double* second) const;
+
     CWaveFileFormat mFileFormat;
     CBitDepth mBitDepth;
     double mSampleRate;
@@ -134,7 +168,10 @@ private:
     // Working memory of the filters, kept so that blocks do not allocate; it
     // carries nothing from one call to the next.
     mutable CFftProcessorPrimitive mFft;
-    mutable std::vector<std::complex<double> > mSpectrum;
+    // The spectrum of the FFT filter, n complex values as (re, im) pairs;
+    // grown as needed and never cleared (every value is written before use).
+    mutable std::unique_ptr<double[]> mSpectrum;
+    mutable std::size_t mSpectrumSize = 0;
     mutable std::vector<double> mFiltered;
     // The resampler's positions and fractions of one block, and the
     // interpolator's working memory.
@@ -142,13 +179,8 @@ private:
     mutable std::vector<double> mFractions;
     mutable std::vector<std::int32_t> mIndices;
     mutable std::vector<std::int32_t> mOrder;
-    // The FFT filter's weight per index of the unordered spectrum, for the
-    // cut bin and the single or paired form it was made for.
-    mutable std::vector<double> mBinWeights;
-    mutable std::int64_t mBinWeightsCut = -1;
-    mutable bool mBinWeightsPair = false;
-
-    double const* BinWeights(std::vector<std::uint32_t> const& reversed, std::int64_t cut, bool pair) const;
+    // One run of resampled values of two channels on their way to a sink.
+    mutable std::vector<double> mOutputs;
 };
 
 } // namespace SL

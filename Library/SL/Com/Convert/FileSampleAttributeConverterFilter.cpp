@@ -25,6 +25,25 @@ bool IsTransformLength(std::size_t n) {
     return n >= 4u && (n & (n - 1u)) == 0u && n <= (std::size_t(1) << 30);
 }
 
+// Weighs the bins of an unordered spectrum of length n (bin k at the
+// bit-reversed index of k): bins cut up to but excluding n - cut by 0 and, for
+// a pair of channels, the two edge bins cut and n - cut by one half. Every
+// other bin keeps its weight of 1, which leaves it as it is, so only the
+// weighed bins are visited.
+void WeighBins(std::complex<double>* z, std::size_t n, std::int64_t cut, bool pair) {
+    std::int64_t const size = static_cast<std::int64_t>(n);
+    std::int64_t const first = pair ? cut + 1 : std::max<std::int64_t>(cut, 0);
+    for (std::int64_t k = first; k < size - cut; ++k) {
+        z[CFftProcessorPrimitive::ReversedIndex(static_cast<std::size_t>(k), n)] *= 0.0;
+    }
+    if (pair && cut >= 0 && cut < size) {
+        z[CFftProcessorPrimitive::ReversedIndex(static_cast<std::size_t>(cut), n)] *= 0.5;
+        if (size - cut != cut && size - cut < size) {
+            z[CFftProcessorPrimitive::ReversedIndex(static_cast<std::size_t>(size - cut), n)] *= 0.5;
+        }
+    }
+}
+
 // Constants of the FIR anti-aliasing.
 std::int32_t const kFirOrder = 64;
 std::int32_t const kFirExpandFrameCount = 32;
@@ -207,33 +226,40 @@ bool CFileSampleAttributeConverter::AntialiasByFir(double sourceRate, std::vecto
     return true;
 }
 
-double const* CFileSampleAttributeConverter::BinWeights(
-    std::vector<std::uint32_t> const& reversed, std::int64_t cut, bool pair) const {
-    std::size_t const n = reversed.size();
-    if (mBinWeights.size() != n || mBinWeightsCut != cut || mBinWeightsPair != pair) {
-        // Index i holds bin reversed[i]: a single channel keeps the bins
-        // below the cut and from n - cut + 1 on (bin n - cut too); a pair
-        // keeps half of bins cut and n - cut each, and clears those between.
-        std::int64_t const size = static_cast<std::int64_t>(n);
-        mBinWeights.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::int64_t const k = reversed[i];
-            double weight = 1.0;
-            if (pair) {
-                if (k > cut && k < size - cut) {
-                    weight = 0.0;
-                } else if (k == cut || k == size - cut) {
-                    weight = 0.5;
-                }
-            } else if (k >= std::max<std::int64_t>(cut, 0) && k < size - cut) {
-                weight = 0.0;
-            }
-            mBinWeights[i] = weight;
-        }
-        mBinWeightsCut = cut;
-        mBinWeightsPair = pair;
+double* CFileSampleAttributeConverter::Spectrum(std::size_t n) const {
+    if (mSpectrumSize < n) {
+        mSpectrum.reset();
+        mSpectrum.reset(new double[2u * n]);
+        mSpectrumSize = n;
     }
-    return mBinWeights.data();
+    return mSpectrum.get();
+}
+
+void CFileSampleAttributeConverter::FilterSpectrum(double sourceRate, double* z, std::size_t n, bool pair) const {
+    // The bins are weighed where the forward transform left them (bin k at
+    // the bit-reversed index of k) and the inverse puts the samples back in
+    // order.
+    CFftProcessorPrimitive& fft = mFft;
+    fft.UnorderedFft(z, n);
+    double const edge = static_cast<double>(n) * mSampleRate / (2.0 * sourceRate);
+    std::int64_t const e = GT::RoundClipPrivate<std::int32_t>(edge, GT::Int2Type<1>());
+    std::int64_t const size = static_cast<std::int64_t>(n);
+    std::complex<double>* const bins = reinterpret_cast<std::complex<double>*>(z);
+    if (!pair) {
+        // Bins e up to but excluding n - e are cleared (bin e itself, not
+        // its mirror); a cut at or beyond the middle clears nothing.
+        WeighBins(bins, n, e, false);
+    } else if (e <= 0) {
+        std::fill(z, z + 2u * n, 0.0);
+    } else if (e < size - e) {
+        // A single channel keeps bin n - e and loses bin e, and then keeps
+        // only the real part of the result: for a real signal that is half
+        // of each of the two bins. Both channels share the transform, so the
+        // halves are taken here and the cleared bins between them are
+        // symmetric.
+        WeighBins(bins, n, e, true);
+    }
+    fft.UnorderedIfftUnscaled(z, n);
 }
 
 bool CFileSampleAttributeConverter::AntialiasByFft(double sourceRate, std::vector<double>& samples) const {
@@ -241,29 +267,16 @@ bool CFileSampleAttributeConverter::AntialiasByFft(double sourceRate, std::vecto
     if (!IsTransformLength(n)) {
         return false;
     }
-    std::vector<std::complex<double> >& z = mSpectrum;
-    z.resize(n);
+    double* const z = Spectrum(n);
     for (std::size_t i = 0; i < n; ++i) {
-        z[i] = std::complex<double>(samples[i], 0.0);
+        z[2u * i] = samples[i];
+        z[2u * i + 1u] = 0.0;
     }
-    // The bins are cleared where the forward transform left them (index i
-    // holds bin reversed[i]) and the inverse puts the samples back in order.
-    // Weighing by exactly 0 or 1 is clearing or keeping.
-    CFftProcessorPrimitive& fft = mFft;
-    fft.UnorderedFft(z);
-    double const edge = static_cast<double>(n) * mSampleRate / (2.0 * sourceRate);
-    std::int64_t const e = GT::RoundClipPrivate<std::int32_t>(edge, GT::Int2Type<1>());
-    // Bins e up to but excluding n - e are cleared (bin e itself, not its
-    // mirror); a cut at or beyond the middle clears nothing.
-    double const* const weights = BinWeights(fft.BitReversed(), e, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        z[i] *= weights[i];
-    }
-    fft.UnorderedIfftUnscaled(z);
+    FilterSpectrum(sourceRate, z, n, false);
     // 1 / n is exact, so this is the division by n.
     double const scale = 1.0 / static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
-        samples[i] = z[i].real() * scale;
+        samples[i] = z[2u * i] * scale;
     }
     return true;
 }
@@ -274,35 +287,17 @@ bool CFileSampleAttributeConverter::AntialiasByFftPair(
     if (second.size() != n || !IsTransformLength(n)) {
         return AntialiasByFft(sourceRate, first) && AntialiasByFft(sourceRate, second);
     }
-    std::vector<std::complex<double> >& z = mSpectrum;
-    z.resize(n);
+    double* const z = Spectrum(n);
     for (std::size_t i = 0; i < n; ++i) {
-        z[i] = std::complex<double>(first[i], second[i]);
+        z[2u * i] = first[i];
+        z[2u * i + 1u] = second[i];
     }
-    CFftProcessorPrimitive& fft = mFft;
-    fft.UnorderedFft(z);
-    double const edge = static_cast<double>(n) * mSampleRate / (2.0 * sourceRate);
-    std::int64_t const e = GT::RoundClipPrivate<std::int32_t>(edge, GT::Int2Type<1>());
-    std::int64_t const size = static_cast<std::int64_t>(n);
-    // A single channel keeps bin n - e and loses bin e, and then keeps only
-    // the real part of the result: for a real signal that is half of each of
-    // the two bins. Both channels share the transform, so the halves are
-    // taken here and the cleared bins between them are symmetric. The
-    // reversal is its own inverse: index i holds bin reversed[i].
-    if (e <= 0) {
-        std::fill(z.begin(), z.end(), std::complex<double>(0.0, 0.0));
-    } else if (e < size - e) {
-        double const* const weights = BinWeights(fft.BitReversed(), e, true);
-        for (std::size_t i = 0; i < n; ++i) {
-            z[i] *= weights[i];
-        }
-    }
-    fft.UnorderedIfftUnscaled(z);
+    FilterSpectrum(sourceRate, z, n, true);
     // 1 / n is exact, so this is the division by n.
     double const scale = 1.0 / static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
-        first[i] = z[i].real() * scale;
-        second[i] = z[i].imag() * scale;
+        first[i] = z[2u * i] * scale;
+        second[i] = z[2u * i + 1u] * scale;
     }
     return true;
 }
@@ -342,45 +337,106 @@ void CFileSampleAttributeConverter::ConvertSampleRatePair(double sourceRate, CLo
         ConvertSampleRate(sourceRate, second, block, other, secondResult);
         return;
     }
+    // Every run of values goes straight into its place in the results.
+    class CKeep : public CPairSink {
+    public:
+        CKeep(CLocatableBuffer<double>& first, CLocatableBuffer<double>& second) : mFirst(first), mSecond(second) {}
+        void Begin(GT::CRange<std::int32_t> const& location) override {
+            mFirst.SetLocation(location);
+            mSecond.SetLocation(location);
+        }
+        double* First(std::int32_t offset) override { return mFirst.data() + offset; }
+        double* Second(std::int32_t offset) override { return mSecond.data() + offset; }
+        void Take(double const*, double const*, std::int32_t, std::int32_t) override {}
+
+    private:
+        CLocatableBuffer<double>& mFirst;
+        CLocatableBuffer<double>& mSecond;
+    } keep(firstResult, secondResult);
+    ResamplePairTo(sourceRate, first, second, block, position, keep);
+}
+
+GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double sourceRate,
+    CLocatableBuffer<double> const& first, CLocatableBuffer<double> const& second,
+    GT::CRange<std::int32_t> const& block, double& position, CPairSink& sink) const {
     double const ratio = sourceRate / mSampleRate;
     CRun const run = PlanRun(ratio, position, first, block);
     GT::CRange<std::int32_t> const location(run.mFirst, run.mFirst + run.mCount);
-    firstResult.SetLocation(location);
-    secondResult.SetLocation(location);
+    sink.Begin(location);
     if (run.mCount == 0) {
-        return;
+        return location;
     }
     CFirInterpolator const kernel(kInterpolatorTapCount);
     std::int64_t const size = static_cast<std::int64_t>(first.size());
+    // Values go where the sink says, or, where it has no place for them,
+    // into working memory that the sink then takes.
+    auto room = [&](std::int32_t offset, std::int32_t count, double*& firstOut, double*& secondOut) {
+        firstOut = sink.First(offset);
+        secondOut = sink.Second(offset);
+        if (firstOut == nullptr || secondOut == nullptr) {
+            mOutputs.resize(2u * static_cast<std::size_t>(count));
+            firstOut = mOutputs.data();
+            secondOut = mOutputs.data() + count;
+        }
+    };
     if (run.mReach == CRun::eInside) {
         // The same walk as ResamplePair's, the positions noted first so that
-        // the interpolator can take them in the order that suits it.
-        std::size_t const count = static_cast<std::size_t>(run.mCount);
-        mPositions.resize(count);
-        mFractions.resize(count);
+        // the interpolator can take them in the order that suits it; in runs
+        // of outputs short enough that their samples and positions stay in
+        // the cache while the interpolator goes through the table's pieces.
+        std::int32_t const chunk = 4096;
+        mPositions.resize(static_cast<std::size_t>(std::min(chunk, run.mCount)));
+        mFractions.resize(mPositions.size());
         double integer = 0.0;
         double fraction = std::modf(run.mStart, &integer);
         std::int32_t at = static_cast<std::int32_t>(integer);
-        for (std::size_t i = 0; i < count; ++i) {
-            mPositions[i] = at;
-            mFractions[i] = fraction;
-            // modf's split without the call: the whole part by truncation,
-            // the fraction the exact difference (both finite and far below
-            // 2^52 here; only the sign of a zero fraction may differ, which
-            // no later step sees).
-            double const next = ratio + fraction;
-            std::int32_t const whole = static_cast<std::int32_t>(next);
-            fraction = next - static_cast<double>(whole);
-            at += whole;
+        // modf's split of ratio + fraction without the call. The fraction
+        // lies in [0, 1), so the sum's whole part is the ratio's or one or
+        // (by rounding) two more, and taking a whole number not above the
+        // sum from it is exact: next - base, less one while that is at least
+        // one, is next less its whole part, as modf gives it (both finite
+        // and far below 2^52 here, the ratio below 2^31 as the run lies in
+        // the window; only the sign of a zero fraction may differ, which no
+        // later step sees).
+        std::int32_t const base = static_cast<std::int32_t>(ratio);
+        double const baseValue = static_cast<double>(base);
+        for (std::int32_t k = 0; k < run.mCount; k += chunk) {
+            std::int32_t const n = std::min(chunk, run.mCount - k);
+            for (std::int32_t i = 0; i < n; ++i) {
+                mPositions[static_cast<std::size_t>(i)] = at;
+                mFractions[static_cast<std::size_t>(i)] = fraction;
+                double const next = ratio + fraction;
+                double rest = next - baseValue;
+                std::int32_t whole = base;
+                if (rest >= 1.0) {
+                    rest -= 1.0;
+                    ++whole;
+                    if (rest >= 1.0) {
+                        rest -= 1.0;
+                        ++whole;
+                    }
+                }
+                fraction = rest;
+                at += whole;
+            }
+            double* firstOut = nullptr;
+            double* secondOut = nullptr;
+            room(k, n, firstOut, secondOut);
+            kernel.InterpolatePairs(first.data(), second.data(), mPositions.data(), mFractions.data(), n, firstOut,
+                secondOut, mIndices, mOrder);
+            sink.Take(firstOut, secondOut, k, n);
         }
-        kernel.InterpolatePairs(first.data(), second.data(), mPositions.data(), mFractions.data(), run.mCount,
-            firstResult.data(), secondResult.data(), mIndices, mOrder);
         position = run.mWindowStart + static_cast<double>(at) + fraction;
     } else {
+        double* firstOut = nullptr;
+        double* secondOut = nullptr;
+        room(0, run.mCount, firstOut, secondOut);
         position = ResamplePair(kernel, CZeroPaddedSamples(first.data(), size, 0),
-            CZeroPaddedSamples(second.data(), size, 0), run.mStart, ratio, firstResult.data(), secondResult.data(),
-            run.mCount, run.mWindowStart);
+            CZeroPaddedSamples(second.data(), size, 0), run.mStart, ratio, firstOut, secondOut, run.mCount,
+            run.mWindowStart);
+        sink.Take(firstOut, secondOut, 0, run.mCount);
     }
+    return location;
 }
 
 } // namespace SL

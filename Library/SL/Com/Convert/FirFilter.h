@@ -105,7 +105,7 @@ private:
     double mCutoff;
 };
 
-// Two fixed interpolation tables of an early sampler chip, and an empty one.
+// Two fixed interpolation tables, and an empty one.
 class CStaticFirFilterTableGenerator {
 public:
     virtual ~CStaticFirFilterTableGenerator() {}

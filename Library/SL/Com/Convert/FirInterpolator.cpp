@@ -1,5 +1,7 @@
 #include "SL/Com/Convert/FirInterpolator.h"
 
+#include "SL/Com/Convert/FirInterpolatorTable.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -39,14 +41,9 @@ struct CPairHorner<0> {
 };
 #endif
 
-// The shared kernel tables: fractions cut into kPieceCount pieces, each tap's
-// kernel a polynomial of degree kDegree within a piece. Over a piece of
-// length h a polynomial of degree n misses a function by about
-// |f^(n+1)| (h/2)^(n+1) / ((n+1)! 2^n); the kernel's derivatives stay below
-// pi^(n+1), so with 128 pieces and degree 5 the miss is near 1e-17, below
-// the rounding of the values themselves.
-std::int32_t const kPieceCount = 128;
-std::int32_t const kDegree = 5;
+// The shared kernel tables (see FirInterpolatorTable.h).
+std::int32_t const kPieceCount = ConvertDetail::kInterpolatorPieceCount;
+std::int32_t const kDegree = ConvertDetail::kInterpolatorDegree;
 // Tables are kept for tap counts up to this (64 KiB of coefficients per tap
 // at most 4 MiB in all); larger counts evaluate the formula.
 std::int32_t const kLargestTableTapCount = 64;
@@ -113,7 +110,71 @@ __attribute__((target("avx2"))) void AvxInterpolateThree(double const* block, st
     CQuad ay0 = ax0;
     CQuad ay1 = ax0;
     CQuad ay2 = ax0;
-    for (std::int32_t i = 0; i + 4 <= t; i += 4) {
+    std::int32_t i = 0;
+    // Eight taps a step: the six Horner chains of two quads side by side, so
+    // that they overlap; each lane still sums its taps in order.
+    for (; i + 8 <= t; i += 8) {
+        double const* const a = block + i;
+        CQuad c;
+        CQuad d;
+        QX_LOAD(c, a);
+        QX_LOAD(d, a + 4);
+        CQuad w0 = c;
+        CQuad w1 = c;
+        CQuad w2 = c;
+        CQuad v0 = d;
+        CQuad v1 = d;
+        CQuad v2 = d;
+#define QX_STEP8(k)                                                                                                     \
+    QX_LOAD(c, a + (k) * t);                                                                                           \
+    QX_LOAD(d, a + (k) * t + 4);                                                                                       \
+    w0 = w0 * u0 + c;                                                                                                  \
+    v0 = v0 * u0 + d;                                                                                                  \
+    w1 = w1 * u1 + c;                                                                                                  \
+    v1 = v1 * u1 + d;                                                                                                  \
+    w2 = w2 * u2 + c;                                                                                                  \
+    v2 = v2 * u2 + d;
+        QX_STEP8(1)
+        if (kDegree >= 2) {
+            QX_STEP8(2)
+        }
+        if (kDegree >= 3) {
+            QX_STEP8(3)
+        }
+        if (kDegree >= 4) {
+            QX_STEP8(4)
+        }
+        if (kDegree >= 5) {
+            QX_STEP8(5)
+        }
+#undef QX_STEP8
+        CQuad s;
+        QX_LOAD(s, x[0] + i);
+        ax0 += w0 * s;
+        QX_LOAD(s, x[0] + i + 4);
+        ax0 += v0 * s;
+        QX_LOAD(s, y[0] + i);
+        ay0 += w0 * s;
+        QX_LOAD(s, y[0] + i + 4);
+        ay0 += v0 * s;
+        QX_LOAD(s, x[1] + i);
+        ax1 += w1 * s;
+        QX_LOAD(s, x[1] + i + 4);
+        ax1 += v1 * s;
+        QX_LOAD(s, y[1] + i);
+        ay1 += w1 * s;
+        QX_LOAD(s, y[1] + i + 4);
+        ay1 += v1 * s;
+        QX_LOAD(s, x[2] + i);
+        ax2 += w2 * s;
+        QX_LOAD(s, x[2] + i + 4);
+        ax2 += v2 * s;
+        QX_LOAD(s, y[2] + i);
+        ay2 += w2 * s;
+        QX_LOAD(s, y[2] + i + 4);
+        ay2 += v2 * s;
+    }
+    for (; i + 4 <= t; i += 4) {
         double const* const a = block + i;
         CQuad c;
         QX_LOAD(c, a);
@@ -171,46 +232,109 @@ long double LongKernel(long double d, std::int32_t tapCount) {
     return 0.5L * (1.0L + std::cos(2.0L * pi * d / static_cast<long double>(tapCount))) * std::sin(pi * d) / (pi * d);
 }
 
+// inverse[p][m]: the coefficient of u^p of the polynomial that is 1 at
+// node m and 0 at the others, by Gauss-Jordan elimination.
+void InvertVandermonde(long double const* nodes, long double (*inverse)[kDegree + 1]) {
+    std::int32_t const n = kDegree + 1;
+    long double a[kDegree + 1][2 * (kDegree + 1)];
+    for (std::int32_t m = 0; m < n; ++m) {
+        long double power = 1.0L;
+        for (std::int32_t p = 0; p < n; ++p) {
+            a[m][p] = power;
+            a[m][n + p] = (m == p) ? 1.0L : 0.0L;
+            power *= nodes[m];
+        }
+    }
+    for (std::int32_t col = 0; col < n; ++col) {
+        std::int32_t pivot = col;
+        for (std::int32_t r = col + 1; r < n; ++r) {
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
+                pivot = r;
+            }
+        }
+        for (std::int32_t k = 0; k < 2 * n; ++k) {
+            std::swap(a[col][k], a[pivot][k]);
+        }
+        long double const scale = a[col][col];
+        for (std::int32_t k = 0; k < 2 * n; ++k) {
+            a[col][k] /= scale;
+        }
+        for (std::int32_t r = 0; r < n; ++r) {
+            if (r != col) {
+                long double const f = a[r][col];
+                for (std::int32_t k = 0; k < 2 * n; ++k) {
+                    a[r][k] -= f * a[col][k];
+                }
+            }
+        }
+    }
+    // a now holds V^-1 on the right, V[m][p] = node_m^p: a polynomial's
+    // powers are V^-1 times its values at the nodes.
+    for (std::int32_t p = 0; p < n; ++p) {
+        for (std::int32_t m = 0; m < n; ++m) {
+            inverse[p][m] = a[p][n + m];
+        }
+    }
+}
+
 } // namespace
+
+namespace ConvertDetail {
+
+std::vector<double> FitInterpolatorTable(std::int32_t tapCount) {
+    std::vector<double> coefficients;
+    if (tapCount <= 0) {
+        return coefficients;
+    }
+    std::int32_t const n = kDegree + 1;
+    // The polynomial through the values at the Chebyshev points of the
+    // piece, which is within a small factor of the best one; its powers
+    // of u by the inverse of the Vandermonde matrix of those points.
+    long double const pi = 3.14159265358979323846264338327950288L;
+    long double nodes[kDegree + 1];
+    for (std::int32_t m = 0; m < n; ++m) {
+        nodes[m] = std::cos(pi * (2.0L * m + 1.0L) / (2.0L * n));
+    }
+    long double inverse[kDegree + 1][kDegree + 1];
+    InvertVandermonde(nodes, inverse);
+    coefficients.assign(static_cast<std::size_t>(kPieceCount) * n * tapCount, 0.0);
+    std::int32_t const k0 = -(tapCount / 2 - 1);
+    for (std::int32_t piece = 0; piece < kPieceCount; ++piece) {
+        double* const block = coefficients.data() + static_cast<std::size_t>(piece) * n * tapCount;
+        for (std::int32_t i = 0; i < tapCount; ++i) {
+            long double values[kDegree + 1];
+            for (std::int32_t m = 0; m < n; ++m) {
+                long double const c = (piece + 0.5L + 0.5L * nodes[m]) / kPieceCount;
+                values[m] = LongKernel(static_cast<long double>(k0 + i) - c, tapCount);
+            }
+            for (std::int32_t power = 0; power < n; ++power) {
+                long double a = 0.0L;
+                for (std::int32_t m = 0; m < n; ++m) {
+                    a += inverse[power][m] * values[m];
+                }
+                block[static_cast<std::size_t>(kDegree - power) * tapCount + i] = static_cast<double>(a);
+            }
+        }
+    }
+    return coefficients;
+}
+
+} // namespace ConvertDetail
 
 // Per piece, per power of the position u in [-1, 1) within the piece from the
 // highest down, the T taps' coefficients side by side.
 class CFirInterpolator::CPhaseTable {
 public:
-    explicit CPhaseTable(std::int32_t tapCount) : mTapCount(tapCount), mCoefficients(), mAvx2(false) {
+    explicit CPhaseTable(std::int32_t tapCount)
+        : mTapCount(tapCount), mFitted(), mCoefficients(ConvertDetail::StoredInterpolatorTable(tapCount)),
+          mAvx2(false) {
 #if defined(QX_INTERPOLATOR_AVX2)
         __builtin_cpu_init();
         mAvx2 = __builtin_cpu_supports("avx2");
 #endif
-        std::int32_t const n = kDegree + 1;
-        // The polynomial through the values at the Chebyshev points of the
-        // piece, which is within a small factor of the best one; its powers
-        // of u by the inverse of the Vandermonde matrix of those points.
-        long double const pi = 3.14159265358979323846264338327950288L;
-        long double nodes[kDegree + 1];
-        for (std::int32_t m = 0; m < n; ++m) {
-            nodes[m] = std::cos(pi * (2.0L * m + 1.0L) / (2.0L * n));
-        }
-        long double inverse[kDegree + 1][kDegree + 1];
-        InvertVandermonde(nodes, inverse);
-        mCoefficients.assign(static_cast<std::size_t>(kPieceCount) * n * tapCount, 0.0);
-        std::int32_t const k0 = -(tapCount / 2 - 1);
-        for (std::int32_t piece = 0; piece < kPieceCount; ++piece) {
-            double* const block = mCoefficients.data() + static_cast<std::size_t>(piece) * n * tapCount;
-            for (std::int32_t i = 0; i < tapCount; ++i) {
-                long double values[kDegree + 1];
-                for (std::int32_t m = 0; m < n; ++m) {
-                    long double const c = (piece + 0.5L + 0.5L * nodes[m]) / kPieceCount;
-                    values[m] = LongKernel(static_cast<long double>(k0 + i) - c, tapCount);
-                }
-                for (std::int32_t power = 0; power < n; ++power) {
-                    long double a = 0.0L;
-                    for (std::int32_t m = 0; m < n; ++m) {
-                        a += inverse[power][m] * values[m];
-                    }
-                    block[static_cast<std::size_t>(kDegree - power) * tapCount + i] = static_cast<double>(a);
-                }
-            }
+        if (mCoefficients == nullptr) {
+            mFitted = ConvertDetail::FitInterpolatorTable(tapCount);
+            mCoefficients = mFitted.data();
         }
     }
 
@@ -303,19 +427,23 @@ public:
         double const* fractions, std::int32_t const* indices, std::int32_t count, double* first, double* second,
         std::vector<std::int32_t>& order) const {
 #if defined(QX_INTERPOLATOR_AVX2)
+        // A counting sort by piece: each value's piece noted once (after the
+        // order in the same working memory), then the values placed.
+        order.resize(2u * static_cast<std::size_t>(count));
+        std::int32_t* const pieces = order.data() + count;
         std::int32_t starts[kPieceCount + 1] = {};
         for (std::int32_t k = 0; k < count; ++k) {
-            ++starts[PieceIndex(fractions[indices[k]]) + 1];
+            std::int32_t const piece = PieceIndex(fractions[indices[k]]);
+            pieces[k] = piece;
+            ++starts[piece + 1];
         }
         for (std::int32_t piece = 0; piece < kPieceCount; ++piece) {
             starts[piece + 1] += starts[piece];
         }
-        order.resize(static_cast<std::size_t>(count));
         std::int32_t next[kPieceCount];
         std::copy(starts, starts + kPieceCount, next);
         for (std::int32_t k = 0; k < count; ++k) {
-            std::int32_t const index = indices[k];
-            order[static_cast<std::size_t>(next[PieceIndex(fractions[index])]++)] = index;
+            order[static_cast<std::size_t>(next[pieces[k]]++)] = indices[k];
         }
         std::int32_t const t = mTapCount;
         for (std::int32_t piece = 0; piece < kPieceCount; ++piece) {
@@ -370,56 +498,14 @@ private:
         double const scaled = c * kPieceCount;
         std::int32_t const piece = PieceIndex(c);
         u = 2.0 * (scaled - piece) - 1.0;
-        return mCoefficients.data() + static_cast<std::size_t>(piece) * (kDegree + 1) * mTapCount;
-    }
-
-    // inverse[p][m]: the coefficient of u^p of the polynomial that is 1 at
-    // node m and 0 at the others, by Gauss-Jordan elimination.
-    static void InvertVandermonde(long double const* nodes, long double (*inverse)[kDegree + 1]) {
-        std::int32_t const n = kDegree + 1;
-        long double a[kDegree + 1][2 * (kDegree + 1)];
-        for (std::int32_t m = 0; m < n; ++m) {
-            long double power = 1.0L;
-            for (std::int32_t p = 0; p < n; ++p) {
-                a[m][p] = power;
-                a[m][n + p] = (m == p) ? 1.0L : 0.0L;
-                power *= nodes[m];
-            }
-        }
-        for (std::int32_t col = 0; col < n; ++col) {
-            std::int32_t pivot = col;
-            for (std::int32_t r = col + 1; r < n; ++r) {
-                if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
-                    pivot = r;
-                }
-            }
-            for (std::int32_t k = 0; k < 2 * n; ++k) {
-                std::swap(a[col][k], a[pivot][k]);
-            }
-            long double const scale = a[col][col];
-            for (std::int32_t k = 0; k < 2 * n; ++k) {
-                a[col][k] /= scale;
-            }
-            for (std::int32_t r = 0; r < n; ++r) {
-                if (r != col) {
-                    long double const f = a[r][col];
-                    for (std::int32_t k = 0; k < 2 * n; ++k) {
-                        a[r][k] -= f * a[col][k];
-                    }
-                }
-            }
-        }
-        // a now holds V^-1 on the right, V[m][p] = node_m^p: a polynomial's
-        // powers are V^-1 times its values at the nodes.
-        for (std::int32_t p = 0; p < n; ++p) {
-            for (std::int32_t m = 0; m < n; ++m) {
-                inverse[p][m] = a[p][n + m];
-            }
-        }
+        return mCoefficients + static_cast<std::size_t>(piece) * (kDegree + 1) * mTapCount;
     }
 
     std::int32_t mTapCount;
-    std::vector<double> mCoefficients;
+    // The fitted coefficients of a tap count without a stored table.
+    std::vector<double> mFitted;
+    // The stored table, or mFitted's values.
+    double const* mCoefficients;
     // Whether the processor has the 256-bit vector unit.
     bool mAvx2;
 };
@@ -428,8 +514,9 @@ std::shared_ptr<CFirInterpolator::CPhaseTable const> CFirInterpolator::SharedPha
     if (tapCount <= 0 || tapCount > kLargestTableTapCount) {
         return std::shared_ptr<CPhaseTable const>();
     }
-    // Built once per tap count and kept for the run; interpolators are made
-    // per block, the table's fitting costs milliseconds.
+    // Made once per tap count and kept for the run; interpolators are made
+    // per block. The 64-tap table is stored in the program; other tap counts
+    // pay for their fitting (tens of milliseconds) on first use.
     static std::mutex mutex;
     static std::map<std::int32_t, std::shared_ptr<CPhaseTable const> > tables;
     std::lock_guard<std::mutex> const lock(mutex);
@@ -462,17 +549,18 @@ void CFirInterpolator::InterpolatePairs(double const* x, double const* y, std::i
         }
         return;
     }
-    indices.clear();
+    indices.resize(static_cast<std::size_t>(count));
+    std::int32_t tabled = 0;
     for (std::int32_t k = 0; k < count; ++k) {
         double const c = fractions[k];
         if (c > 0.0 && c < 1.0) {
-            indices.push_back(k);
+            indices[static_cast<std::size_t>(tabled++)] = k;
         } else {
             InterpolatePair(x + positions[k], y + positions[k], c, first[k], second[k]);
         }
     }
-    mPhaseTable->InterpolatePairs(x, y, -(mTapCount / 2 - 1), positions, fractions, indices.data(),
-        static_cast<std::int32_t>(indices.size()), first, second, order);
+    mPhaseTable->InterpolatePairs(
+        x, y, -(mTapCount / 2 - 1), positions, fractions, indices.data(), tabled, first, second, order);
 }
 
 bool CFirInterpolator::TableInterpolatePair(

@@ -1,7 +1,8 @@
 #include "SL/Com/File/DataSource.h"
 
-#include <fstream>
 #include <utility>
+
+#include "GT/Com/FileFault.h"
 
 namespace SL {
 
@@ -48,7 +49,10 @@ std::string CFileDataSource::GetName() const
 
 boost::shared_ptr<std::istream> CFileDataSource::CreateInputStream()
 {
-    boost::shared_ptr<std::ifstream> stream(new std::ifstream(mPath.c_str(), std::ios::in | std::ios::binary));
+    // The general tools' checked file streams are plain file streams that
+    // also pass the file-fault seam the card safety tests drive.
+    boost::shared_ptr<GT::CCheckedFileStream> stream(
+        new GT::CCheckedFileStream(mPath, std::ios::in | std::ios::binary));
     if (!stream->is_open()) {
         return boost::shared_ptr<std::istream>();
     }
@@ -58,15 +62,15 @@ boost::shared_ptr<std::istream> CFileDataSource::CreateInputStream()
 boost::shared_ptr<std::ostream> CFileDataSource::CreateOutputStream()
 {
     if (mUpdate) {
-        boost::shared_ptr<std::fstream> stream(
-            new std::fstream(mPath.c_str(), std::ios::in | std::ios::out | std::ios::binary));
+        boost::shared_ptr<GT::CCheckedFileStream> stream(
+            new GT::CCheckedFileStream(mPath, std::ios::in | std::ios::out | std::ios::binary));
         if (!stream->is_open()) {
             return boost::shared_ptr<std::ostream>();
         }
         return stream;
     }
-    boost::shared_ptr<std::ofstream> stream(
-        new std::ofstream(mPath.c_str(), std::ios::out | std::ios::trunc | std::ios::binary));
+    boost::shared_ptr<GT::CCheckedFileStream> stream(
+        new GT::CCheckedFileStream(mPath, std::ios::out | std::ios::trunc | std::ios::binary));
     if (!stream->is_open()) {
         return boost::shared_ptr<std::ostream>();
     }

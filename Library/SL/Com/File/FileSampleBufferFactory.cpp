@@ -80,6 +80,18 @@ bool ClampRange(std::istream& stream, std::int64_t begin, std::int64_t declaredE
     return true;
 }
 
+// Cuts a source's data range to the whole frames of its attribute, which
+// takes their count; a truncated body that stops inside a frame hands out no
+// part of that frame.
+void CutToWholeFrames(CSampleAttribute& attribute, GT::CRange<std::int32_t>& range)
+{
+    attribute.mFrameCount = static_cast<std::int32_t>(attribute.ToFrameCount(range.GetLength()));
+    std::int64_t const bytes = attribute.ToByteCount(attribute.mFrameCount);
+    if (bytes >= 0 && bytes <= range.GetLength()) {
+        range.mEnd = static_cast<std::int32_t>(range.mBegin + bytes);
+    }
+}
+
 // The byte range of a new file's samples: to the end of the attribute's frames,
 // or open-ended (0x7fffffff) when it has none. False when the bytes do not
 // fit the header's sizes.
@@ -356,7 +368,7 @@ boost::shared_ptr<IFileSampleBufferFactory::CInputSource> CFileSampleBufferFacto
     }
     CSampleAttribute attribute(bitDepth, static_cast<double>(format->mSampleRate), format->mChannelCount,
                                GT::CEndianness::EndianLittle);
-    attribute.mFrameCount = static_cast<std::int32_t>(attribute.ToFrameCount(range.GetLength()));
+    CutToWholeFrames(attribute, range);
     return boost::shared_ptr<CInputSource>(new CInputSource(CWaveFileFormat::RiffWave, attribute, stream, range));
 }
 
@@ -392,7 +404,7 @@ boost::shared_ptr<IFileSampleBufferFactory::CInputSource> CFileSampleBufferFacto
     }
     CSampleAttribute attribute(bitDepth, static_cast<double>(common->mSampleRate), common->mChannelCount,
                                GT::CEndianness::EndianBig);
-    attribute.mFrameCount = static_cast<std::int32_t>(attribute.ToFrameCount(range.GetLength()));
+    CutToWholeFrames(attribute, range);
     return boost::shared_ptr<CInputSource>(new CInputSource(CWaveFileFormat::FormAiff, attribute, stream, range));
 }
 

@@ -90,7 +90,10 @@ std::unique_ptr<IWave> CWaveMarshallerToFormAiffDtoX::Unmarshall(CFormAiffDto co
         }
         boost::shared_ptr<CChannelCollection> channels = boost::make_shared<CChannelCollection>(CWaveFormat::Wave);
         channels->Initialize(channelCount);
-        channels->SetLocation(GT::CRange<std::int32_t>(0, static_cast<std::int32_t>(std::min(frames, kMaxFrames))));
+        // New channels lie at [0, 0) already; a header may declare thousands.
+        if (frames > 0) {
+            channels->SetLocation(GT::CRange<std::int32_t>(0, static_cast<std::int32_t>(std::min(frames, kMaxFrames))));
+        }
         wave->SetChannels(channels);
     }
     CChannelCollection& channels = wave->Channels();

@@ -166,8 +166,19 @@ boost::shared_ptr<CTypedChannelCollection<B>> CChannelInterleaver::Convert(CWave
         return boost::shared_ptr<CTypedChannelCollection<B>>();
     }
     view->Initialize(channelCount);
-    view->SetLocation(GT::CRange<std::int32_t>(0, static_cast<std::int32_t>(frames)));
+    // New channels lie at [0, 0) already; a header may declare thousands.
+    if (frames > 0) {
+        view->SetLocation(GT::CRange<std::int32_t>(0, static_cast<std::int32_t>(frames)));
+    }
     if (data.empty()) {
+        return view;
+    }
+    if (frames == 0) {
+        // Not one whole frame (a header may declare thousands of channels):
+        // every channel is empty, so its peak level is 0.
+        for (int i = 0; i < channelCount; ++i) {
+            (*view)[static_cast<std::uint32_t>(i)].SetPeakLevel(0.0);
+        }
         return view;
     }
     // Only whole frames are read; an incomplete last frame lies outside.

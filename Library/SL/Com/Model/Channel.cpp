@@ -6,15 +6,22 @@ namespace SL {
 // AChannel
 
 AChannel::AChannel()
-    : mFormat(CWaveFormat::None), mLevel(1.0), mPan(0.0), mPeakLevel(1.0),
-      mEnvelope(boost::make_shared<CEnvelope>(CWaveFormat(CWaveFormat::None)))
+    : mFormat(CWaveFormat::None), mLevel(1.0), mPan(0.0), mPeakLevel(1.0), mEnvelope()
 {
 }
 
 AChannel::AChannel(AChannel const& other)
     : mFormat(other.mFormat), mLevel(other.mLevel), mPan(other.mPan), mPeakLevel(other.mPeakLevel),
-      mEnvelope(other.mEnvelope->Clone())
+      mEnvelope(other.mEnvelope ? other.mEnvelope->Clone() : nullptr)
 {
+}
+
+boost::shared_ptr<CEnvelope> const& AChannel::GetEnvelope() const
+{
+    if (!mEnvelope) {
+        mEnvelope = boost::make_shared<CEnvelope>(CWaveFormat(CWaveFormat::None));
+    }
+    return mEnvelope;
 }
 
 AChannel& AChannel::operator=(AChannel const& other)
@@ -40,24 +47,40 @@ bool AChannel::operator==(AChannel const& other) const
     if (this != &other && mFormat.GetValue() != other.mFormat.GetValue()) {
         return false;
     }
-    return mLevel == other.mLevel && mPan == other.mPan && mPeakLevel == other.mPeakLevel
-        && *mEnvelope == *other.mEnvelope;
+    if (!(mLevel == other.mLevel && mPan == other.mPan && mPeakLevel == other.mPeakLevel)) {
+        return false;
+    }
+    // Two channels that never made their envelopes have equal (empty) ones.
+    return (!mEnvelope && !other.mEnvelope) || Envelope() == other.Envelope();
 }
 
 void AChannel::Normalize()
 {
     mPan = GT::Clip(mPan, -1.0, 1.0);
-    mEnvelope->Normalize();
+    // An envelope not yet made is the empty one, normalised when it is made.
+    if (mEnvelope) {
+        mEnvelope->Normalize();
+    }
 }
 
 bool AChannel::HasNormalized() const
 {
-    return -1.0 <= mPan && mPan <= 1.0 && mEnvelope->HasNormalized();
+    return -1.0 <= mPan && mPan <= 1.0 && (!mEnvelope || mEnvelope->HasNormalized());
 }
 
 bool AChannel::ClassInvariant() const
 {
-    return mEnvelope.get() != nullptr;
+    // The envelope is there or is made on first use.
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// CChannelEntity
+
+AEntity const& CChannelEntity::Defaults()
+{
+    static AEntity const defaults;
+    return defaults;
 }
 
 // ---------------------------------------------------------------------------
@@ -131,15 +154,15 @@ std::string IChannel::ToString(int attributes)
 // CNullChannel
 
 CNullChannel::CNullChannel(CWaveFormat format)
-    : mEntity(boost::make_shared<AEntity>()), mChannel(boost::make_shared<AChannel>()), mLocation(0, 0)
+    : mEntity(), mChannel(), mLocation(0, 0)
 {
-    mChannel->mFormat = format;
+    mChannel.mFormat = format;
     Normalize();
 }
 
 CNullChannel::CNullChannel(CNullChannel const& other)
-    : IChannel(), mEntity(boost::make_shared<AEntity>(*other.mEntity)),
-      mChannel(boost::make_shared<AChannel>(*other.mChannel)), mLocation(other.mLocation)
+    : IChannel(), mEntity(other.mEntity),
+      mChannel(other.mChannel), mLocation(other.mLocation)
 {
 }
 
@@ -152,14 +175,14 @@ CNullChannel& CNullChannel::operator=(CNullChannel const& other)
 
 void CNullChannel::Swap(CNullChannel& other)
 {
-    mEntity.swap(other.mEntity);
-    mChannel.swap(other.mChannel);
+    mEntity.Swap(other.mEntity);
+    mChannel.Swap(other.mChannel);
     mLocation.Swap(other.mLocation);
 }
 
 bool CNullChannel::operator==(CNullChannel const& other) const
 {
-    if (!(*mEntity == *other.mEntity) || !(*mChannel == *other.mChannel)) {
+    if (!(mEntity == other.mEntity) || !(mChannel == other.mChannel)) {
         return false;
     }
     return this == &other || (mLocation.mBegin == other.mLocation.mBegin && mLocation.mEnd == other.mLocation.mEnd);
@@ -178,110 +201,110 @@ bool CNullChannel::Equals(CObject const& other) const
 
 void CNullChannel::SetCaption(std::string const& caption)
 {
-    mEntity->mCaption = caption;
+    mEntity.Change().mCaption = caption;
 }
 
 std::string const& CNullChannel::GetCaption() const
 {
-    return mEntity->mCaption;
+    return mEntity.Get().mCaption;
 }
 
 void CNullChannel::SetText(std::string const& text)
 {
-    mEntity->mText = text;
+    mEntity.Change().mText = text;
 }
 
 std::string const& CNullChannel::GetText() const
 {
-    return mEntity->mText;
+    return mEntity.Get().mText;
 }
 
 void CNullChannel::Normalize()
 {
-    mChannel->Normalize();
+    mChannel.Normalize();
     Domain()->ChannelDescription().Normalize(*this);
 }
 
 bool CNullChannel::HasNormalized() const
 {
-    return mChannel->HasNormalized() && Domain()->ChannelDescription().HasNormalized(*this);
+    return mChannel.HasNormalized() && Domain()->ChannelDescription().HasNormalized(*this);
 }
 
 CWaveFormat CNullChannel::GetFormat() const
 {
-    return mChannel->mFormat;
+    return mChannel.mFormat;
 }
 
 void CNullChannel::SetLevel(double level)
 {
-    mChannel->mLevel = level;
+    mChannel.mLevel = level;
 }
 
 double CNullChannel::GetLevel() const
 {
-    return mChannel->mLevel;
+    return mChannel.mLevel;
 }
 
 void CNullChannel::SetPan(double pan)
 {
-    mChannel->mPan = pan;
+    mChannel.mPan = pan;
 }
 
 double CNullChannel::GetPan() const
 {
-    return mChannel->mPan;
+    return mChannel.mPan;
 }
 
 void CNullChannel::SetPeakLevel(double peakLevel)
 {
-    mChannel->mPeakLevel = peakLevel;
+    mChannel.mPeakLevel = peakLevel;
 }
 
 double CNullChannel::GetPeakLevel() const
 {
-    return mChannel->mPeakLevel;
+    return mChannel.mPeakLevel;
 }
 
 void CNullChannel::SetEnvelope(boost::shared_ptr<CEnvelope> envelope)
 {
     if (envelope) {
-        mChannel->mEnvelope = envelope;
+        mChannel.mEnvelope = envelope;
     }
 }
 
 boost::shared_ptr<CEnvelope> CNullChannel::GetEnvelope() const
 {
-    return mChannel->mEnvelope;
+    return mChannel.GetEnvelope();
 }
 
 CEnvelope& CNullChannel::Envelope()
 {
-    return *mChannel->mEnvelope;
+    return mChannel.Envelope();
 }
 
 CEnvelope const& CNullChannel::Envelope() const
 {
-    return *mChannel->mEnvelope;
+    return mChannel.Envelope();
 }
 
 void CNullChannel::SetActive(bool active)
 {
-    mEntity->mActive = active;
+    mEntity.Change().mActive = active;
 }
 
 bool CNullChannel::IsActive() const
 {
-    return mEntity->mActive;
+    return mEntity.Get().mActive;
 }
 
 void CNullChannel::SetName(std::string const& name)
 {
-    mEntity->mName = name;
+    mEntity.Change().mName = name;
 }
 
 std::string const& CNullChannel::GetName() const
 {
-    return mEntity->mName;
+    return mEntity.Get().mName;
 }
 
 void CNullChannel::SetLocation(GT::CRange<std::int32_t> const& location)

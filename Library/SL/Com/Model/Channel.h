@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -41,11 +42,49 @@ public:
     bool HasNormalized() const;
     bool ClassInvariant() const;
 
+    // The envelope, made (empty) on first use: a channel always has one, but
+    // most never touch it, and a file header may declare thousands of
+    // channels.
+    boost::shared_ptr<CEnvelope> const& GetEnvelope() const;
+    CEnvelope& Envelope() const { return *GetEnvelope(); }
+
     CWaveFormat mFormat;
     double mLevel;
     double mPan;
     double mPeakLevel;
-    boost::shared_ptr<CEnvelope> mEnvelope;
+    // Empty until GetEnvelope; an empty envelope stands for it until then.
+    mutable boost::shared_ptr<CEnvelope> mEnvelope;
+};
+
+// A channel's entity attributes (active flag, name, caption, text), made on
+// the first change: until then they are the defaults, and a channel without
+// them is much smaller (a file header may declare 65535 channels).
+class CChannelEntity {
+public:
+    CChannelEntity() = default;
+    CChannelEntity(CChannelEntity const& other) : mEntity(other.mEntity ? new AEntity(*other.mEntity) : nullptr) {}
+    CChannelEntity& operator=(CChannelEntity const& other)
+    {
+        CChannelEntity copy(other);
+        Swap(copy);
+        return *this;
+    }
+    void Swap(CChannelEntity& other) { mEntity.swap(other.mEntity); }
+    bool operator==(CChannelEntity const& other) const { return Get() == other.Get(); }
+
+    AEntity const& Get() const { return mEntity ? *mEntity : Defaults(); }
+    AEntity& Change()
+    {
+        if (!mEntity) {
+            mEntity.reset(new AEntity());
+        }
+        return *mEntity;
+    }
+
+private:
+    static AEntity const& Defaults();
+
+    std::unique_ptr<AEntity> mEntity;
 };
 
 class IChannel : public IEntity, public virtual ILocatable2D, public GT::INullable {
@@ -96,9 +135,9 @@ public:
     typedef CLocatableBuffer<CSample> CBuffer;
 
     explicit CChannel(CWaveFormat format)
-        : CBuffer(), mEntity(boost::make_shared<AEntity>()), mChannel(boost::make_shared<AChannel>())
+        : CBuffer(), mEntity(), mChannel()
     {
-        mChannel->mFormat = format;
+        mChannel.mFormat = format;
         Normalize();
     }
 
@@ -109,8 +148,8 @@ public:
                               : CBuffer(GT::CRange<std::int32_t>(other.GetLocation().mBegin,
                                   other.GetLocation().mBegin))),
           IChannel(),
-          mEntity(boost::make_shared<AEntity>(*other.mEntity)),
-          mChannel(boost::make_shared<AChannel>(*other.mChannel))
+          mEntity(other.mEntity),
+          mChannel(other.mChannel)
     {
     }
 
@@ -124,13 +163,13 @@ public:
     void Swap(CChannel& other)
     {
         CBuffer::Swap(other);
-        mEntity.swap(other.mEntity);
-        mChannel.swap(other.mChannel);
+        mEntity.Swap(other.mEntity);
+        mChannel.Swap(other.mChannel);
     }
 
     bool operator==(CChannel const& other) const
     {
-        if (!(*mEntity == *other.mEntity) || !(*mChannel == *other.mChannel)) {
+        if (!(mEntity == other.mEntity) || !(mChannel == other.mChannel)) {
             return false;
         }
         return this->GetLocation().mBegin == other.GetLocation().mBegin && this->size() == other.size()
@@ -164,48 +203,48 @@ public:
         return that != nullptr && *this == *that;
     }
 
-    void SetActive(bool active) override { mEntity->mActive = active; }
-    bool IsActive() const override { return mEntity->mActive; }
-    void SetName(std::string const& name) override { mEntity->mName = name; }
-    std::string const& GetName() const override { return mEntity->mName; }
-    void SetCaption(std::string const& caption) override { mEntity->mCaption = caption; }
-    std::string const& GetCaption() const override { return mEntity->mCaption; }
-    void SetText(std::string const& text) override { mEntity->mText = text; }
-    std::string const& GetText() const override { return mEntity->mText; }
+    void SetActive(bool active) override { mEntity.Change().mActive = active; }
+    bool IsActive() const override { return mEntity.Get().mActive; }
+    void SetName(std::string const& name) override { mEntity.Change().mName = name; }
+    std::string const& GetName() const override { return mEntity.Get().mName; }
+    void SetCaption(std::string const& caption) override { mEntity.Change().mCaption = caption; }
+    std::string const& GetCaption() const override { return mEntity.Get().mCaption; }
+    void SetText(std::string const& text) override { mEntity.Change().mText = text; }
+    std::string const& GetText() const override { return mEntity.Get().mText; }
 
     void Normalize() override
     {
-        mChannel->Normalize();
+        mChannel.Normalize();
         Domain()->ChannelDescription().Normalize(*this);
     }
 
     bool HasNormalized() const override
     {
-        return mChannel->HasNormalized() && Domain()->ChannelDescription().HasNormalized(*this);
+        return mChannel.HasNormalized() && Domain()->ChannelDescription().HasNormalized(*this);
     }
 
     bool IsNull() const override { return false; }
-    CWaveFormat GetFormat() const override { return mChannel->mFormat; }
-    void SetLevel(double level) override { mChannel->mLevel = level; }
-    double GetLevel() const override { return mChannel->mLevel; }
-    void SetPan(double pan) override { mChannel->mPan = pan; }
-    double GetPan() const override { return mChannel->mPan; }
-    void SetPeakLevel(double peakLevel) override { mChannel->mPeakLevel = peakLevel; }
-    double GetPeakLevel() const override { return mChannel->mPeakLevel; }
+    CWaveFormat GetFormat() const override { return mChannel.mFormat; }
+    void SetLevel(double level) override { mChannel.mLevel = level; }
+    double GetLevel() const override { return mChannel.mLevel; }
+    void SetPan(double pan) override { mChannel.mPan = pan; }
+    double GetPan() const override { return mChannel.mPan; }
+    void SetPeakLevel(double peakLevel) override { mChannel.mPeakLevel = peakLevel; }
+    double GetPeakLevel() const override { return mChannel.mPeakLevel; }
     // A channel always has an envelope: an empty pointer replaces nothing.
     void SetEnvelope(boost::shared_ptr<CEnvelope> envelope) override
     {
         if (envelope) {
-            mChannel->mEnvelope = envelope;
+            mChannel.mEnvelope = envelope;
         }
     }
-    boost::shared_ptr<CEnvelope> GetEnvelope() const override { return mChannel->mEnvelope; }
-    CEnvelope& Envelope() override { return *mChannel->mEnvelope; }
-    CEnvelope const& Envelope() const override { return *mChannel->mEnvelope; }
+    boost::shared_ptr<CEnvelope> GetEnvelope() const override { return mChannel.GetEnvelope(); }
+    CEnvelope& Envelope() override { return mChannel.Envelope(); }
+    CEnvelope const& Envelope() const override { return mChannel.Envelope(); }
 
 private:
-    boost::shared_ptr<AEntity> mEntity;
-    boost::shared_ptr<AChannel> mChannel;
+    CChannelEntity mEntity;
+    AChannel mChannel;
 };
 
 // The channel without samples: it keeps a frame range and stores nothing.
@@ -248,8 +287,8 @@ public:
     bool IsNull() const override;
 
 private:
-    boost::shared_ptr<AEntity> mEntity;
-    boost::shared_ptr<AChannel> mChannel;
+    CChannelEntity mEntity;
+    AChannel mChannel;
     GT::CRange<std::int32_t> mLocation;
 };
 

@@ -84,6 +84,12 @@ bool CChannelCollection::Equals(CObject const& other) const
 
 void CChannelCollection::Initialize(int count)
 {
+    // Null channels (the list's own factory) are made in one allocation.
+    auto const* const own = mFactory.target<boost::shared_ptr<IChannel> (*)(CWaveFormat)>();
+    if (own != nullptr && *own == &CChannelCollection::CreateChannel) {
+        InitializeBlock<CNullChannel>(count);
+        return;
+    }
     clear();
     for (int i = 0; i < count; ++i) {
         push_back(mFactory(mFormat));

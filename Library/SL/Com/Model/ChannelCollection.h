@@ -69,6 +69,27 @@ public:
     // A new null channel of the given data kind.
     static boost::shared_ptr<IChannel> CreateChannel(CWaveFormat format);
 
+    // Replaces the list with count new channels of class T, made from the
+    // data kind: what Initialize does with a factory of T, with the channels
+    // made in one allocation (a header may declare 65535 channels). Each
+    // element shares the ownership of the block, which lives while any of
+    // them does.
+    template <class T>
+    void InitializeBlock(int count)
+    {
+        clear();
+        if (count <= 0) {
+            return;
+        }
+        boost::shared_ptr<std::vector<T>> const block = boost::make_shared<std::vector<T>>();
+        block->reserve(static_cast<std::size_t>(count));
+        reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            block->emplace_back(mFormat);
+            push_back(boost::shared_ptr<IChannel>(block, &block->back()));
+        }
+    }
+
     // Channel by channel over the positions both lists have, the channel's own
     // attribute copy with the same identifier.
     void CopyAttribute(CChannelCollection const& source, CEntityId const& id);
@@ -151,7 +172,8 @@ public:
         return that != nullptr && *this == *that;
     }
 
-    void Initialize(int count) override { mChannelCollection->Initialize(count); }
+    // Channels of format N, made in one allocation.
+    void Initialize(int count) override { mChannelCollection->template InitializeBlock<CChannel<N>>(count); }
     void Normalize() override { mChannelCollection->Normalize(); }
     bool HasNormalized() const override { return mChannelCollection->HasNormalized(); }
 

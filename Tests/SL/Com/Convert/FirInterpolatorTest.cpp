@@ -1,8 +1,10 @@
 #include "SL/Com/Convert/FirInterpolator.h"
+#include "SL/Com/Convert/FirInterpolatorTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -130,6 +132,26 @@ TEST(FirInterpolator, FunctorStepsWithoutAccumulatingTheIntegerPart) {
     EXPECT_EQ(back(0.5), reference.Interpolate(x.data() + 48, -0.25));
     EXPECT_EQ(back.GetIntegerPosition(), -2);
     EXPECT_EQ(back.GetFractionalPosition(), 0.25);
+}
+
+TEST(FirInterpolator, StoredTableIsTheFittedOneBitForBit) {
+    // Conversions take the 64-tap table from the program; it must be what
+    // the fitting gives, or converted files would change.
+    std::vector<double> const fitted = SL::ConvertDetail::FitInterpolatorTable(64);
+    double const* const stored = SL::ConvertDetail::StoredInterpolatorTable(64);
+    ASSERT_NE(nullptr, stored);
+    ASSERT_EQ(std::size_t(64) * SL::ConvertDetail::kInterpolatorPieceCount * (SL::ConvertDetail::kInterpolatorDegree + 1),
+        fitted.size());
+    EXPECT_EQ(0, std::memcmp(fitted.data(), stored, fitted.size() * sizeof(double)));
+    EXPECT_EQ(nullptr, SL::ConvertDetail::StoredInterpolatorTable(32));
+
+    // Other tap counts fit their tables when first used; the values agree
+    // with the formula all the same.
+    Impulse const impulse(16);
+    SL::CFirInterpolator const interpolator(32);
+    for (double t : {-3.3, -0.5, 0.125, 7.9}) {
+        EXPECT_NEAR(Kernel(t, 32), impulse.At(interpolator, t), 1e-14) << t;
+    }
 }
 
 TEST(TableFirInterpolator, HoldsTheKernelPerPhase) {

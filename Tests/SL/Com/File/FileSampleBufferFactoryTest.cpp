@@ -218,19 +218,36 @@ TEST(FileSampleBufferFactoryRead, UnusableFilesGiveNoBuffer)
     EXPECT_FALSE(CFileSampleBufferFactory().Create(folder.File("missing.wav")));
 }
 
-TEST(FileSampleBufferFactoryRead, ATruncatedFileIsClampedToWhatItHolds)
+TEST(FileSampleBufferFactoryRead, ATruncatedFileIsClampedToItsWholeFrames)
 {
     QxTest::CTempFolder folder;
-    // The data chunk (and the RIFF size) claim 1000 bytes; 10 are there.
+    // The data chunk (and the RIFF size) claim 1000 bytes; 10 are there, the
+    // last two half a stereo frame.
     CByteBuilder rest;
     rest.Tag("data").U32LE(1000).U16LE(1).U16LE(0xFFFF).U16LE(3).U16LE(4).U16LE(0x8000);
     boost::shared_ptr<ISampleBuffer> buffer = OpenBytes(folder, "cut.wav", Wav(1, 2, 16, rest, 4 + 24 + 8 + 1000));
     ASSERT_TRUE(buffer);
-    EXPECT_EQ(GT::CRange<std::int32_t>(44, 54), Mixin(buffer).GetStreamPositionRange());
+    EXPECT_EQ(GT::CRange<std::int32_t>(44, 52), Mixin(buffer).GetStreamPositionRange());
     EXPECT_EQ(2, buffer->GetAttribute().mFrameCount);
-    EXPECT_EQ((std::vector<double>{1, -1, 3, 4, -32768}), ReadAll(*buffer));
-    // The partial last frame takes part in the peak levels.
-    EXPECT_EQ((std::vector<double>{32768, 4}), buffer->GetPeakLevel());
+    EXPECT_EQ((std::vector<double>{1, -1, 3, 4}), ReadAll(*buffer));
+    // The half frame takes no part in the peak levels either.
+    EXPECT_EQ((std::vector<double>{3, 4}), buffer->GetPeakLevel());
+
+    // The same in an AIFF: 24-bit stereo, cut one byte into the second frame
+    // (the FORM size, too, claims the missing bytes).
+    CByteBuilder ssnd;
+    ssnd.Tag("SSND").U32BE(8 + 600).U32BE(0).U32BE(0);
+    ssnd.Bytes(CBytes{0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFE, 0x7F});
+    CByteBuilder form;
+    form.Bytes(QxTest::ToBytes(Aiff(2, 24, 8000, ssnd)));
+    form.PatchU32BE(4, static_cast<std::uint32_t>(form.Size() - 8 + 593));
+    std::string const aiff = form.Str();
+    buffer = OpenBytes(folder, "cut.aiff", aiff);
+    ASSERT_TRUE(buffer);
+    GT::CRange<std::int32_t> const range = Mixin(buffer).GetStreamPositionRange();
+    EXPECT_EQ(6, range.GetLength());
+    EXPECT_EQ(1, buffer->GetAttribute().mFrameCount);
+    EXPECT_EQ((std::vector<double>{1, -2}), ReadAll(*buffer));
 }
 
 TEST(FileSampleBufferFactoryRead, SampleRatesAreReportedAsTheyAre)

@@ -214,6 +214,20 @@ TEST(FileSampleIteratorFactoryRead, ATruncatedFileEndsCleanlyAtItsLastSample)
     EXPECT_TRUE(iterator->IsValid());
 }
 
+TEST(FileSampleIteratorFactoryRead, ATruncatedFileStoppingInsideAFrameHandsOutWholeFrames)
+{
+    QxTest::CTempFolder folder;
+    // Stereo, the data chunk claims 1000 bytes; two frames and half a third
+    // are there.
+    CByteBuilder rest;
+    rest.Tag("data").U32LE(1000).U16LE(1).U16LE(2).U16LE(3).U16LE(4).U16LE(5);
+    boost::shared_ptr<IInputSampleIterator> iterator = OpenBytes(folder, Wav(1, 2, 16, rest, 4 + 24 + 8 + 1000));
+    ASSERT_TRUE(iterator);
+    EXPECT_EQ(2, iterator->GetAttribute().mFrameCount);
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 4}), Drain(*iterator));
+    EXPECT_TRUE(iterator->IsValid());
+}
+
 TEST(FileInputSampleIterator, AShortReadInsideTheRangeIsNeverHandedOut)
 {
     // A range that claims more than the stream holds (built by hand; the

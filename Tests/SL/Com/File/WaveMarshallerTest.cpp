@@ -608,4 +608,87 @@ TEST(WaveMarshallerRead, TruncatedFilesPeekOnlyTheFramesThatAreThere)
     EXPECT_EQ(GT::CRange<std::int32_t>(0, 10), aiffWave->GetLocation());
 }
 
+TEST(WaveMarshallerRead, BodiesStoppingInsideAFrameGiveWholeFrames)
+{
+    // Stereo 16-bit, 42 sample bytes: ten frames and half of one more. Read
+    // header-only, the body may also be cut short by the end of the file
+    // (declaring 4000 bytes); the samples can be loaded only when all the
+    // declared bytes are there.
+    CByteBuilder wavData;
+    wavData.Tag("data").U32LE(42).Fill(42, 1);
+    CByteBuilder wavCut;
+    wavCut.Tag("data").U32LE(4000).Fill(42, 1);
+    CByteBuilder aiffData;
+    aiffData.Tag("SSND").U32BE(8 + 42).U32BE(0).U32BE(0).Fill(42, 1);
+    CByteBuilder aiffCut;
+    aiffCut.Tag("SSND").U32BE(8 + 4000).U32BE(0).U32BE(0).Fill(42, 1);
+    struct Case {
+        char const* name;
+        std::string wav;
+        std::string aiff;
+        bool loads;
+    };
+    Case const cases[] = {
+        {"whole file, header only", WavBytes(1, 2, 8000, 16, wavData), AiffBytes(2, 10, 16, 8000.0L, aiffData), false},
+        {"whole file, samples loaded", WavBytes(1, 2, 8000, 16, wavData), AiffBytes(2, 10, 16, 8000.0L, aiffData),
+            true},
+        {"cut file, header only", Truncated(WavBytes(1, 2, 8000, 16, wavCut), 3958, false),
+            Truncated(AiffBytes(2, 1000, 16, 8000.0L, aiffCut), 3958, true), false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBitDepth const depth = c.loads ? CBitDepth::None : CBitDepth::Float64;
+        std::unique_ptr<CRiffWaveDto> wav = ReadWav(c.wav, c.loads);
+        ASSERT_TRUE(wav);
+        std::unique_ptr<IWave> wavWave = CWaveMarshallerToRiffWaveDtoX::Unmarshall(*wav, depth);
+        ASSERT_TRUE(wavWave);
+        EXPECT_EQ(GT::CRange<std::int32_t>(0, 10), wavWave->GetLocation());
+        std::unique_ptr<CFormAiffDto> aiff = ReadAiff(c.aiff, c.loads);
+        ASSERT_TRUE(aiff);
+        std::unique_ptr<IWave> aiffWave = CWaveMarshallerToFormAiffDtoX::Unmarshall(*aiff, depth);
+        ASSERT_TRUE(aiffWave);
+        EXPECT_EQ(GT::CRange<std::int32_t>(0, 10), aiffWave->GetLocation());
+    }
+}
+
+TEST(WaveMarshallerRead, HeadersDeclaringManyChannelsKeepEveryChannel)
+{
+    // A WAV may declare 65535 channels; 156 sample bytes hold no whole frame.
+    CByteBuilder data;
+    data.Tag("data").U32LE(156).Fill(156, 1);
+    std::string const bytes = WavBytes(1, 65535, 8000, 16, data);
+    for (bool loads : {false, true}) {
+        SCOPED_TRACE(loads ? "samples loaded" : "header only");
+        std::unique_ptr<CRiffWaveDto> dto = ReadWav(bytes, loads);
+        ASSERT_TRUE(dto);
+        std::unique_ptr<IWave> wave =
+            CWaveMarshallerToRiffWaveDtoX::Unmarshall(*dto, loads ? CBitDepth::None : CBitDepth::Float64);
+        ASSERT_TRUE(wave);
+        SL::CChannelCollection& channels = wave->Channels();
+        ASSERT_EQ(65535u, channels.size());
+        EXPECT_EQ(GT::CRange<std::int32_t>(0, 0), wave->GetLocation());
+        EXPECT_TRUE(channels.IsValid());
+        EXPECT_EQ(loads, !channels[65534]->IsNull());
+        // Every channel is an object of its own.
+        channels[1]->SetLevel(0.25);
+        EXPECT_EQ(1.0, channels[0]->GetLevel());
+        EXPECT_EQ(0.25, channels[1]->GetLevel());
+        EXPECT_NE(channels[2]->GetEnvelope(), channels[3]->GetEnvelope());
+        // A channel kept alone outlives its wave.
+        boost::shared_ptr<SL::IChannel> const kept = channels[40000];
+        wave.reset();
+        dto.reset();
+        EXPECT_EQ(1.0, kept->GetLevel());
+        EXPECT_EQ(GT::CRange<std::int32_t>(0, 0), kept->GetLocation());
+    }
+
+    CByteBuilder ssnd;
+    ssnd.Tag("SSND").U32BE(8 + 40).U32BE(0).U32BE(0).Fill(40, 1);
+    std::unique_ptr<CFormAiffDto> aiff = ReadAiff(AiffBytes(16709, 0, 16, 8000.0L, ssnd), false);
+    ASSERT_TRUE(aiff);
+    std::unique_ptr<IWave> aiffWave = CWaveMarshallerToFormAiffDtoX::Unmarshall(*aiff, CBitDepth::Float64);
+    ASSERT_TRUE(aiffWave);
+    EXPECT_EQ(16709u, aiffWave->Channels().size());
+}
+
 } // namespace

@@ -226,6 +226,32 @@ TEST(ChannelTest, EnvelopeIsSharedThroughSetAndGet)
     EXPECT_TRUE(null.HasNormalized());
 }
 
+TEST(ChannelTest, AnUntouchedEnvelopeIsTheEmptyOne)
+{
+    // The envelope is made on first use; until then the channel behaves as
+    // if it had an empty one.
+    CInt16Channel untouched(SL::CWaveFormat::Wave);
+    CInt16Channel touched(SL::CWaveFormat::Wave);
+    EXPECT_TRUE(touched.Envelope().empty());
+    EXPECT_TRUE(untouched == touched);
+    EXPECT_TRUE(touched == untouched);
+    EXPECT_TRUE(untouched.HasNormalized());
+
+    // A copy made before the envelope gets its own, apart from the source's.
+    CInt16Channel copy(untouched);
+    AddPoint(copy.Envelope(), 1.0, 0.5);
+    EXPECT_TRUE(untouched.Envelope().empty());
+    EXPECT_FALSE(untouched == copy);
+    EXPECT_NE(untouched.GetEnvelope().get(), copy.GetEnvelope().get());
+
+    SL::CNullChannel a(SL::CWaveFormat::Wave);
+    SL::CNullChannel b(SL::CWaveFormat::Wave);
+    b.Envelope();
+    EXPECT_TRUE(a == b);
+    AddPoint(b.Envelope(), 2.0, 1.0);
+    EXPECT_FALSE(a == b);
+}
+
 TEST(ChannelTest, PolymorphicSwapKeepsAttributes)
 {
     SL::CChannel<CBitDepth::eInteger24> a(SL::CWaveFormat::Wave);
