@@ -1,0 +1,479 @@
+// Every card operation, failed at each of its file operations in turn and
+// ended there as a crash would end it: the card must always hold the old or
+// the new pad-information file, and every pad it describes the sample file
+// written for that record.
+//
+// Each operation runs once counting its file operations (through the general
+// tools' fault seam); then, for every N from 1 to that count, on a fresh copy
+// of the card, once in this process with operation N failing and once in a
+// child process that exits at operation N.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "GT/Com/FileFault.h"
+#include "GT/Linux/FileSystem.h"
+#include "QX/Com/CardTestSupport.h"
+#include "QX/Com/ControllerQx310mk.h"
+#include "QX/Com/Domain.h"
+#include "QX/Com/DomainTestSupport.h"
+#include "QX/Com/Model.h"
+#include "QX/Com/ModelPersister.h"
+#include "QX/Com/Qx310CardSupport.h"
+#include "QX/Linux/CardFileUtility.h"
+#include "SL/Com/File/AudioFixtureSupport.h"
+
+namespace {
+
+namespace FileFault = GT::FileFault;
+using QxDomainTest::CTree;
+
+std::string const kSmpl = "OSTREL/QX-310MK/SMPL";
+std::string const kPadInfo = kSmpl + "/PAD_INFO.BIN";
+std::string const kPtn = "OSTREL/QX-310MK/PTN";
+
+enum EKind { eImport, eDelete, eConversion };
+
+struct COperation {
+    char const* mName;
+    EKind mKind;
+    char const* mSource;   // "wav" or "aif" for imports
+    std::int32_t mBank;
+    std::int32_t mPad;
+};
+
+// The pads of the card before every run: A1 a WAV, A2 an AIFF, B1 a WAV no
+// operation touches; A3 is empty.
+COperation const kOperations[] = {
+    {"WavOntoEmptyPad", eImport, "wav", 0, 2},
+    {"WavOntoWavPad", eImport, "wav", 0, 0},
+    {"WavOntoAiffPad", eImport, "wav", 0, 1},
+    {"AiffOntoEmptyPad", eImport, "aif", 0, 2},
+    {"AiffOntoAiffPad", eImport, "aif", 0, 1},
+    {"AiffOntoWavPad", eImport, "aif", 0, 0},
+    {"DeleteWavPad", eDelete, "", 0, 0},
+    {"Qx310CardConversion", eConversion, "", 0, 0},
+};
+
+// Items the card operations may leave under their own temporary or backup
+// names: hidden siblings (and what is inside them) and the card temporary
+// sample file.
+bool IsTemporaryName(std::string const& relative)
+{
+    std::string const leaf = relative.substr(relative.rfind('/') + 1);
+    return relative[0] == '.' || relative.find("/.") != std::string::npos || leaf.find("___QX_TEMPORARY") == 0;
+}
+
+bool IsBelow(std::string const& relative, std::string const& folder)
+{
+    return relative.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+CTree Below(CTree const& tree, std::string const& folder)
+{
+    CTree part;
+    for (auto const& item : tree) {
+        if (IsBelow(item.first, folder)) {
+            part.insert(item);
+        }
+    }
+    return part;
+}
+
+void ClearFolder(std::string const& folder)
+{
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+class CardSafetyTest : public testing::TestWithParam<COperation> {
+protected:
+    static void SetUpTestSuite()
+    {
+        QX::CDomain::InitializeTextCodeTable();
+        // The runs sync every change; on a memory file system the syncs cost
+        // nothing, so the card and the temporary folder go there when it
+        // exists (in a private folder of this process).
+        char memory[] = "/dev/shm/qx-card-safety-XXXXXX";
+        if (mkdtemp(memory) != nullptr) {
+            sMemory = memory;
+            setenv("TMPDIR", memory, 1);
+            setenv("XDG_CACHE_HOME", (sMemory + "/cache").c_str(), 1);
+        }
+        sFiles.reset(new QxTest::CTempFolder());
+        std::string const& root = sFiles->Path();
+        // Tiny sources: 0.08 s, above the shortest importable sound.
+        ASSERT_TRUE(QxTest::Sox({"-R", "-D", "-r", "44100", "-n", "-t", "wavpcm", "-b", "16", "-c", "1",
+                                 root + "/tone.wav", "synth", "0.08", "sine", "440", "vol", "0.5"}));
+        ASSERT_TRUE(QxTest::Sox({"-R", "-D", "-r", "44100", "-n", "-b", "16", "-c", "2", root + "/tone.aif", "synth",
+                                 "0.08", "sine", "660", "sine", "550", "vol", "0.5"}));
+        ASSERT_TRUE(QxTest::Sox({"-R", "-D", "-r", "44100", "-n", "-t", "wavpcm", "-b", "16", "-c", "1",
+                                 root + "/other.wav", "synth", "0.075", "sine", "880", "vol", "0.5"}));
+        ASSERT_TRUE(QxTest::Sox({"-R", "-D", "-r", "44100", "-n", "-b", "16", "-c", "1", root + "/other.aif", "synth",
+                                 "0.075", "sine", "990", "vol", "0.5"}));
+
+        // The card every run starts from.
+        std::string const pristine = root + "/pristine";
+        ASSERT_TRUE(QxDomainTest::WriteCard(pristine, QX::CModel(QX::eTargetQx310mk)));
+        QxTest::WriteBytes(pristine + "/" + kPtn + "/PTN00042.BIN", std::string("\x2F\x00\x01\x02\x03\x04\x05\x06", 8));
+        QX::CModel model(QX::eTargetQx310mk);
+        QX::CControllerQx310mk controller(&model, nullptr, nullptr);
+        controller.SetKludgeCopy(QX::AController::FCopyFile(&GT::CopyFileX), 1, 0);
+        ASSERT_TRUE(controller.SelectCurrentVolume(pristine, 0, true));
+        struct {
+            std::int32_t mBank, mPad;
+            char const* mFile;
+        } const pads[] = {{0, 0, "/other.wav"}, {0, 1, "/other.aif"}, {1, 0, "/tone.wav"}};
+        for (auto const& pad : pads) {
+            ASSERT_TRUE(controller.SelectCurrentBank(pad.mBank));
+            ASSERT_TRUE(controller.SelectCurrentPad(pad.mPad));
+            ASSERT_EQ(1, controller.Import(root + pad.mFile));
+        }
+
+        // A QX-310 card of two short pads and a pattern file.
+        std::vector<QxTest::CQx310Pad> source(2);
+        source[0].mRecord.mEnd = 3300;
+        source[0].mRecord.mLoopEnd = 3300;
+        source[0].mChannels = {QxTest::TestTone(3300, 0.01, 9000, 1)};
+        source[1].mBank = 1;
+        source[1].mPad = 4;
+        source[1].mRecord.mEnd = 3200;
+        source[1].mRecord.mLoopEnd = 3200;
+        source[1].mChannels = {QxTest::TestTone(3200, 0.02, 9000, 2)};
+        ASSERT_TRUE(QxTest::WriteQx310Card(root + "/qx310", source));
+        QxTest::WriteBytes(root + "/qx310/OSTREL/DCOPTN000.BIN",
+                           std::string("\x2F\x00\x01\x02\x03\x04\x05\x06\x10\x20\x30\x40\x50\x60\x70\x80", 16));
+    }
+
+    static void TearDownTestSuite()
+    {
+        sFiles.reset();
+        if (!sMemory.empty()) {
+            std::filesystem::remove_all(sMemory);
+        }
+    }
+
+    void SetUp() override
+    {
+        mOperation = GetParam();
+        mVolume = sFiles->Path() + "/card";
+        mTemporary = QX::GetTemporaryDirectoryName();
+        ClearFolder(mTemporary);
+    }
+
+    void FreshCard()
+    {
+        std::filesystem::remove_all(mVolume);
+        std::filesystem::copy(sFiles->Path() + "/pristine", mVolume, std::filesystem::copy_options::recursive);
+    }
+
+    // Runs the operation on the fresh card with a controller of its own;
+    // the mode is armed just around the operation. 0 failed, 1 done.
+    std::int32_t Run(FileFault::EMode mode, std::int64_t chosen)
+    {
+        QX::CModel model(QX::eTargetQx310mk);
+        QX::CControllerQx310mk controller(&model, nullptr, nullptr);
+        // One retry: a single failing copy is absorbed, as the production
+        // count of attempts would absorb it.
+        controller.SetKludgeCopy(QX::AController::FCopyFile(&GT::CopyFileX), 2, 0);
+        if (!controller.SelectCurrentVolume(mVolume, 0, false) || !controller.SelectCurrentBank(mOperation.mBank)
+            || !controller.SelectCurrentPad(mOperation.mPad)) {
+            return -1;
+        }
+        FileFault::CArmed const armed(mode, chosen);
+        switch (mOperation.mKind) {
+        case eImport:
+            return controller.Import(sFiles->Path() + "/tone." + mOperation.mSource);
+        case eDelete:
+            return controller.Delete(mOperation.mPad) ? 1 : 0;
+        case eConversion:
+            return controller.ImportQx310CardImage(sFiles->Path() + "/qx310");
+        }
+        return -1;
+    }
+
+    // Runs the operation in a child that ends at operation N; the child's
+    // exit status (-1 when it did not exit normally).
+    int RunExiting(std::int64_t chosen)
+    {
+        std::cout.flush();
+        pid_t const child = fork();
+        if (child == 0) {
+            Run(FileFault::eModeExit, chosen);
+            // Operation N was never reached.
+            std::_Exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+            return -1;
+        }
+        return WEXITSTATUS(status);
+    }
+
+    // The problems of the card as it is now; a described pad whose file is
+    // not the one written for its record goes to paired instead (the crash
+    // window the caller checks).
+    // With partial, a pad-information file whose records are the new ones
+    // or empty ones passes as new: the conversion goes on past a pad whose
+    // import failed and leaves that pad empty.
+    std::vector<std::string> CheckCard(bool& old, bool& paired, bool partial = false)
+    {
+        std::vector<std::string> problems;
+        paired = false;
+        CTree const now = QxDomainTest::SnapshotTree(mVolume);
+        std::string const information = QxTest::ReadBytes(mVolume + "/" + kPadInfo);
+        old = information == mBeforeInformation;
+        if (!old && information != mAfterInformation && !(partial && IsPartlyNew(information))) {
+            problems.push_back("the pad-information file is neither the old nor the new one");
+            return problems;
+        }
+        boost::shared_ptr<QX::CModel> const model = QX::CModelPersister(QX::eTargetQx310mk).Load(mVolume);
+        if (!model) {
+            problems.push_back("the pad-information file does not load");
+            return problems;
+        }
+        CTree const& expected = old ? mBefore : mAfter;
+        std::set<std::string> described;
+        for (std::int32_t bank = 0; bank < 10; ++bank) {
+            for (std::int32_t pad = 0; pad < 12; ++pad) {
+                if (!model->IsSampleAssigned(bank, pad)) {
+                    continue;
+                }
+                std::string const file = model->GetSampleFilePathNameL(bank, pad).substr(mVolume.size() + 1);
+                described.insert(file);
+                auto const present = now.find(file);
+                auto const written = expected.find(file);
+                if (written == expected.end()) {
+                    problems.push_back(file + " is described but was never written");
+                } else if (present == now.end() || present->second != written->second) {
+                    paired = true;
+                }
+            }
+        }
+        for (auto const& item : now) {
+            std::string const& path = item.first;
+            if (described.count(path) != 0 || path == kPadInfo || IsTemporaryName(path)) {
+                continue;
+            }
+            auto const before = mBefore.find(path);
+            auto const after = mAfter.find(path);
+            bool const known = (before != mBefore.end() && before->second == item.second)
+                || (after != mAfter.end() && after->second == item.second);
+            if (!known) {
+                problems.push_back(path + " is neither an old nor a new item");
+            }
+        }
+        // Outside the sample folder: the pattern folder old or new as a
+        // whole (only the conversion changes it), nothing else changed.
+        CTree const patterns = Below(now, kPtn);
+        if (patterns != Below(mBefore, kPtn) && patterns != Below(mAfter, kPtn)) {
+            problems.push_back("the pattern folder is neither the old nor the new one");
+        }
+        for (auto const& item : mBefore) {
+            if (!IsBelow(item.first, kSmpl) && !IsBelow(item.first, kPtn) && now.count(item.first) == 0) {
+                problems.push_back(item.first + " is gone");
+            }
+        }
+        return problems;
+    }
+
+    // Every record the new one or an empty one, at least one of them empty.
+    bool IsPartlyNew(std::string const& information) const
+    {
+        std::size_t const size = 32;
+        if (information.size() != mAfterInformation.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < information.size(); i += size) {
+            std::string const record = information.substr(i, size);
+            // An empty record: all four positions at 512.
+            bool const isEmpty = record.substr(0, 16) == std::string("\0\0\2\0\0\0\2\0\0\0\2\0\0\0\2\0", 16);
+            if (record != mAfterInformation.substr(i, size) && !isEmpty) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static std::string Describe(FileFault::CRecord const& record)
+    {
+        return std::string(FileFault::ToName(record.mOperation)) + " " + record.mPath;
+    }
+
+    static std::unique_ptr<QxTest::CTempFolder> sFiles;
+    static std::string sMemory;
+
+    COperation mOperation;
+    std::string mVolume;
+    std::string mTemporary;
+    CTree mBefore;
+    CTree mAfter;
+    std::string mBeforeInformation;
+    std::string mAfterInformation;
+};
+
+std::unique_ptr<QxTest::CTempFolder> CardSafetyTest::sFiles;
+std::string CardSafetyTest::sMemory;
+
+TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
+{
+    auto const started = std::chrono::steady_clock::now();
+    FreshCard();
+    mBefore = QxDomainTest::SnapshotTree(mVolume);
+    mBeforeInformation = QxTest::ReadBytes(mVolume + "/" + kPadInfo);
+    ASSERT_EQ(1, Run(FileFault::eModeCount, 0));
+    std::vector<FileFault::CRecord> const records = FileFault::Records();
+    mAfter = QxDomainTest::SnapshotTree(mVolume);
+    mAfterInformation = QxTest::ReadBytes(mVolume + "/" + kPadInfo);
+    ASSERT_NE(mBefore, mAfter);
+    ASSERT_EQ(std::vector<std::string>(), QxDomainTest::ListFolder(mTemporary));
+    std::int64_t const count = static_cast<std::int64_t>(records.size());
+    ASSERT_GT(count, 0);
+
+    // The window in which a crash may pair a pad's old record with its new
+    // sample: after the first rename in the sample folder, up to and
+    // including the rename that puts the new pad-information file (or the
+    // new sample folder) in place.
+    std::string const smpl = mVolume + "/" + kSmpl;
+    std::int64_t firstRename = 0;
+    std::int64_t switchRename = 0;
+    for (std::int64_t n = 1; n <= count; ++n) {
+        FileFault::CRecord const& record = records[static_cast<std::size_t>(n - 1)];
+        if (record.mOperation != FileFault::eOperationRename) {
+            continue;
+        }
+        // Renames between hidden names (a staged copy) change nothing a
+        // reader of the card sees.
+        bool const visible = !IsTemporaryName(record.mPath) || !IsTemporaryName(record.mFrom);
+        if (firstRename == 0 && visible && record.mPath.compare(0, smpl.size() + 1, smpl + "/") == 0) {
+            firstRename = n;
+        }
+        if (record.mPath == mVolume + "/" + kPadInfo || record.mPath == smpl) {
+            switchRename = n;
+        }
+    }
+    ASSERT_GT(switchRename, 0);
+
+    std::set<std::int64_t> paired;
+    std::size_t reported = 0;
+    auto report = [&](std::string const& run, std::vector<std::string> const& problems) {
+        for (std::string const& problem : problems) {
+            if (++reported <= 20) {
+                ADD_FAILURE() << run << ": " << problem;
+            }
+        }
+    };
+    for (std::int64_t n = 1; n <= count; ++n) {
+        FileFault::CRecord const& record = records[static_cast<std::size_t>(n - 1)];
+        std::string const label = "operation " + std::to_string(n) + " (" + Describe(record) + ")";
+
+        // Failing there.
+        FreshCard();
+        ClearFolder(mTemporary);
+        std::int32_t status = 0;
+        {
+            QxDomainTest::CCapturedErrors const errors;
+            status = Run(FileFault::eModeFail, n);
+        }
+        std::vector<std::string> problems;
+        if (!FileFault::HasInjected()) {
+            problems.push_back("the failure was never injected");
+        }
+        bool old = false;
+        bool pairedNow = false;
+        // Inside the conversion's temporary card a pad's failed import is
+        // absorbed: that pad ends up empty.
+        bool const partial = mOperation.mKind == eConversion && status == 1;
+        std::vector<std::string> const card = CheckCard(old, pairedNow, partial);
+        problems.insert(problems.end(), card.begin(), card.end());
+        if (pairedNow) {
+            problems.push_back("a described pad lacks the file written for its record");
+        }
+        if (status != 0 && status != 1) {
+            problems.push_back("status " + std::to_string(status));
+        }
+        if (status == 1 && old) {
+            problems.push_back("success reported with the old pad-information file");
+        }
+        if (status == 0 && mOperation.mKind == eImport && !old) {
+            problems.push_back("failure reported with the new pad-information file");
+        }
+        std::vector<std::string> const left = QxDomainTest::ListFolder(mTemporary);
+        bool const cleanupFailed = record.mOperation == FileFault::eOperationRemove
+            && record.mPath.compare(0, mTemporary.size() + 1, mTemporary + "/") == 0;
+        if (!left.empty() && !cleanupFailed) {
+            problems.push_back("the temporary folder holds " + left.front());
+        }
+        report("failing " + label, problems);
+
+        // Ending the process there.
+        FreshCard();
+        ClearFolder(mTemporary);
+        int const exit = RunExiting(n);
+        problems.clear();
+        if (exit != FileFault::kExitStatus) {
+            problems.push_back("the child ended with " + std::to_string(exit));
+        }
+        std::vector<std::string> const crashed = CheckCard(old, pairedNow);
+        problems.insert(problems.end(), crashed.begin(), crashed.end());
+        if (pairedNow) {
+            paired.insert(n);
+            if (!(old && n > firstRename && n <= switchRename)) {
+                problems.push_back("a described pad lacks its file outside the rename window");
+            }
+        }
+        report("crashing at " + label, problems);
+    }
+    ClearFolder(mTemporary);
+
+    // What the runs covered, for the record.
+    std::map<std::string, int> kinds;
+    for (FileFault::CRecord const& record : records) {
+        ++kinds[FileFault::ToName(record.mOperation)];
+    }
+    std::ostringstream summary;
+    summary << mOperation.mName << ": " << count << " operations (";
+    for (auto const& kind : kinds) {
+        summary << kind.first << " " << kind.second << (kind.first == kinds.rbegin()->first ? "" : ", ");
+    }
+    summary << "), " << 2 * count << " runs in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+            << " ms; crash window";
+    if (firstRename > 0 && firstRename < switchRename) {
+        for (std::int64_t n = firstRename; n <= switchRename; ++n) {
+            summary << (n == firstRename ? " " : ", ") << Describe(records[static_cast<std::size_t>(n - 1)]).substr(0, 6);
+        }
+    } else {
+        summary << " none";
+    }
+    summary << "; crashes pairing an old record with another file:";
+    for (std::int64_t n : paired) {
+        summary << " " << n;
+    }
+    std::cout << summary.str() << std::endl;
+    // Nothing but renames (and the syncs that make them durable) lies in the
+    // window.
+    for (std::int64_t n = firstRename; firstRename > 0 && n <= switchRename; ++n) {
+        FileFault::EOperation const kind = records[static_cast<std::size_t>(n - 1)].mOperation;
+        EXPECT_TRUE(kind == FileFault::eOperationRename || kind == FileFault::eOperationSync)
+            << "operation " << n << " in the window: " << Describe(records[static_cast<std::size_t>(n - 1)]);
+    }
+    RecordProperty("summary", summary.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, CardSafetyTest, testing::ValuesIn(kOperations),
+                         [](testing::TestParamInfo<COperation> const& info) { return std::string(info.param.mName); });
+
+} // namespace
