@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes a small seed corpus of AIFF layouts into the folder given."""
-import os
 import struct
-import sys
+
+import seedwriter
 
 
 def chunk(tag, body, pad=b"\xff"):
@@ -68,13 +68,5 @@ def seeds():
     yield "aifc", form(comm(), kind=b"AIFC")
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, data in seeds():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)

@@ -5,7 +5,8 @@ file factories read."""
 import importlib.util
 import os
 import struct
-import sys
+
+import seedwriter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -50,13 +51,5 @@ def seeds():
     yield "cut", wav(1, 2, 16, samples)[:-5]
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, data in seeds():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)

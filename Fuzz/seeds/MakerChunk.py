@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes a small seed corpus of the maker's chunk layouts into the folder given."""
-import os
 import struct
-import sys
+
+import seedwriter
 
 
 def chunk(tag, body, pad=b"\xff"):
@@ -41,13 +41,5 @@ def seeds():
     yield "nested", container(b"RIFF", b"WAVE", container(b"OSTL", b"osif", container(b"OSTL", b"osif", qzmc())))
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, data in seeds():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)

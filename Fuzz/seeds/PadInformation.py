@@ -4,9 +4,9 @@
 Each seed's first byte chooses the card (0 QX-310, 1 QX-720: 23-byte records;
 2 QX-310MK: 32-byte records); the rest is the file.
 """
-import os
 import struct
-import sys
+
+import seedwriter
 
 
 def record23(loop_start=0, loop_end=0, end=0, lofi=0, stereo=0, switch=0, flag1=0, flag2=0, level=127,
@@ -45,13 +45,5 @@ def seeds():
     yield "empty", bytes([2])
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, data in seeds():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a small seed corpus of QX-310 pattern files into the folder given."""
-import os
-import sys
+
+import seedwriter
 
 
 def event(code, page, rest=b"\x01\x02\x03\x04\x05\x06"):
@@ -18,13 +18,5 @@ def seeds():
     yield "empty", b""
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, data in seeds():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)

@@ -2,9 +2,9 @@
 """Writes a small seed corpus of card sample files into the folder given: the
 card's conformed WAV and AIFF files with their 512-byte headers, the
 converter's provisional headers, plain files and broken ones."""
-import os
 import struct
-import sys
+
+import seedwriter
 
 SAMPLES = bytes(range(64))
 
@@ -63,13 +63,5 @@ def seeds():
     yield "text", b"not a sound file\n"
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, data in seeds():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)

@@ -5,9 +5,9 @@ Each seed: width selector, 4 predictor bytes (big-endian), 16 block bytes,
 32 sample bytes (big-endian 16-bit samples).
 """
 import math
-import os
 import struct
-import sys
+
+import seedwriter
 
 ZERO_8 = bytes([0xC0, 0x00, 0xE0, 0x00] + [0] * 12)
 ZERO_4 = bytes([0xC0] + [0] * 7)
@@ -44,13 +44,5 @@ def seeds():
     yield seed(0x83, 0, ZERO_8, [0] * 16)         # an unsupported width
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for index, data in enumerate(seeds()):
-        with open(os.path.join(folder, "seed%03d" % index), "wb") as out:
-            out.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)

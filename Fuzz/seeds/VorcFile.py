@@ -5,9 +5,9 @@ Each seed: width selector, channel selector, frame count (2 bytes), seek
 frame + 16 (2 bytes), start offset selector, then the file bytes (a stereo
 pair is split in two halves).
 """
-import os
 import struct
-import sys
+
+import seedwriter
 
 ZERO_8 = bytes([0xC0, 0x00, 0xE0, 0x00] + [0] * 12)
 ZERO_4 = bytes([0xC0] + [0] * 7)
@@ -34,13 +34,5 @@ def seeds():
     yield seed(4, 0, 2000, 1000, 0, RAMP_8 * 5 + bytes(7))
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for index, data in enumerate(seeds()):
-        with open(os.path.join(folder, "seed%03d" % index), "wb") as out:
-            out.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes a small seed corpus of RIFF WAVE layouts into the folder given."""
-import os
 import struct
-import sys
+
+import seedwriter
 
 
 def chunk(tag, body, pad=b"\xff"):
@@ -45,13 +45,5 @@ def seeds():
     yield "rifx", b"RIFX" + riff(fmt())[4:]
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, data in seeds():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    seedwriter.write(seeds)
