@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,26 +14,11 @@ namespace {
 
 using namespace GT;
 using GTTest::CScratchFolder;
+using GTTest::ListFolder;
 using GTTest::ReadFile;
 using GTTest::WriteFile;
 
 typedef std::vector<std::string> Names;
-
-Names Listing(std::string const& folder)
-{
-    Names names;
-    if (DIR* const directory = opendir(folder.c_str())) {
-        while (dirent const* const entry = readdir(directory)) {
-            std::string const name(entry->d_name);
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(directory);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string Kinds()
 {
@@ -103,7 +87,7 @@ TEST(FileFaultTest, ReplacingCopiesLeaveTheOldOrTheNewItemAtEveryStep)
         auto reset = [&]() {
             RemoveDirectoryX(target);
             RemoveFile(target);
-            for (std::string const& name : Listing(scratch.Path())) {
+            for (std::string const& name : ListFolder(scratch.Path())) {
                 if (name != "source") {
                     std::string const path = scratch / name;
                     RemoveDirectoryX(path) || RemoveFile(path);
@@ -122,7 +106,7 @@ TEST(FileFaultTest, ReplacingCopiesLeaveTheOldOrTheNewItemAtEveryStep)
                 return ReadFile(target);
             }
             std::string text;
-            for (std::string const& name : Listing(target)) {
+            for (std::string const& name : ListFolder(target)) {
                 text += name + "=" + ReadFile(target + "/" + name) + ";";
             }
             return text;
@@ -158,7 +142,7 @@ TEST(FileFaultTest, ReplacingCopiesLeaveTheOldOrTheNewItemAtEveryStep)
             std::string const now = state();
             EXPECT_TRUE(now == before || now == after) << now;
             if (!copied) {
-                EXPECT_EQ(Names({"source", "target"}), Listing(scratch.Path()));
+                EXPECT_EQ(Names({"source", "target"}), ListFolder(scratch.Path()));
             }
 
             reset();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,28 +17,12 @@ namespace {
 using namespace GT;
 using GTTest::CScopedEnvironment;
 using GTTest::CScratchFolder;
+using GTTest::ListFolder;
 using GTTest::ModeOf;
 using GTTest::ReadFile;
 using GTTest::WriteFile;
 
 typedef std::vector<std::string> Names;
-
-// The names in a folder, sorted.
-Names Listing(std::string const& folder)
-{
-    Names names;
-    if (DIR* const directory = opendir(folder.c_str())) {
-        while (dirent const* const entry = readdir(directory)) {
-            std::string const name(entry->d_name);
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(directory);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A scratch folder holding a small tree and, outside that tree, a folder and
 // a file that links inside the tree point to.
@@ -308,7 +291,7 @@ TEST_F(FileTreeFixture, RemoveDirectoryNeverFollowsLinks)
     EXPECT_TRUE(RemoveDirectoryX(Path("tree")));
     EXPECT_EQ(-1, ModeOf(Path("tree")));
     EXPECT_EQ("outside", ReadFile(Path("outside/keep.txt")));
-    EXPECT_EQ(Names{"keep.txt"}, Listing(Path("outside")));
+    EXPECT_EQ(Names{"keep.txt"}, ListFolder(Path("outside")));
 }
 
 TEST_F(FileTreeFixture, RenameReplacesAFile)
@@ -345,7 +328,7 @@ TEST_F(FileTreeFixture, CopyFileReplacesThroughATemporarySibling)
     WriteFile(Path("tree/sub/old.wav"), "old contents");
     ASSERT_TRUE(CopyFileX(Path("tree/a.wav"), Path("tree/sub/old.wav"), false));
     EXPECT_EQ("AAAA", ReadFile(Path("tree/sub/old.wav")));
-    EXPECT_EQ((Names{"b.aif", "old.wav", "to-outside"}), Listing(Path("tree/sub")));
+    EXPECT_EQ((Names{"b.aif", "old.wav", "to-outside"}), ListFolder(Path("tree/sub")));
 
     ASSERT_TRUE(CopyFileX(Path("tree/a.wav"), Path("tree/new.wav"), true));
     EXPECT_EQ("AAAA", ReadFile(Path("tree/new.wav")));
@@ -366,7 +349,7 @@ TEST_F(FileTreeFixture, CopyFileReplacesThroughATemporarySibling)
 
 TEST_F(FileTreeFixture, CopyFileFailuresCreateNothing)
 {
-    Names const before = Listing(Path("tree"));
+    Names const before = ListFolder(Path("tree"));
     EXPECT_FALSE(CopyFileX(Path("tree/a.wav"), Path("missing/x.wav"), false));
     EXPECT_EQ(-1, ModeOf(Path("missing")));
     EXPECT_FALSE(CopyFileX(Path("missing.wav"), Path("tree/x.wav"), false));
@@ -376,13 +359,13 @@ TEST_F(FileTreeFixture, CopyFileFailuresCreateNothing)
     // A pipe is refused instead of blocking the copy.
     ASSERT_EQ(0, mkfifo(Path("pipe").c_str(), 0600));
     EXPECT_FALSE(CopyFileX(Path("pipe"), Path("tree/x.wav"), false));
-    EXPECT_EQ(before, Listing(Path("tree")));
+    EXPECT_EQ(before, ListFolder(Path("tree")));
 }
 
 TEST_F(FileTreeFixture, CopyDirectoryCopiesLinksAsLinks)
 {
     ASSERT_TRUE(CopyDirectory(Path("tree"), Path("copy"), false));
-    EXPECT_EQ((Names{"a.wav", "sub", "to-file"}), Listing(Path("copy")));
+    EXPECT_EQ((Names{"a.wav", "sub", "to-file"}), ListFolder(Path("copy")));
     EXPECT_EQ("AAAA", ReadFile(Path("copy/a.wav")));
     EXPECT_EQ("BB", ReadFile(Path("copy/sub/b.aif")));
     struct stat status;
@@ -391,7 +374,7 @@ TEST_F(FileTreeFixture, CopyDirectoryCopiesLinksAsLinks)
     char target[4096] = {};
     ASSERT_GT(readlink(Path("copy/sub/to-outside").c_str(), target, sizeof(target) - 1), 0);
     EXPECT_EQ(Path("outside"), std::string(target));
-    EXPECT_EQ((Names{"copy", "outside", "tree"}), Listing(mScratch.Path()));
+    EXPECT_EQ((Names{"copy", "outside", "tree"}), ListFolder(mScratch.Path()));
 }
 
 TEST_F(FileTreeFixture, CopyDirectoryReplacesAnExistingFolder)
@@ -399,12 +382,12 @@ TEST_F(FileTreeFixture, CopyDirectoryReplacesAnExistingFolder)
     ASSERT_EQ(0, mkdir(Path("copy").c_str(), 0700));
     WriteFile(Path("copy/stale.wav"), "stale");
     ASSERT_TRUE(CopyDirectory(Path("tree"), Path("copy"), true));
-    EXPECT_EQ((Names{"a.wav", "sub", "to-file"}), Listing(Path("copy")));
+    EXPECT_EQ((Names{"a.wav", "sub", "to-file"}), ListFolder(Path("copy")));
     EXPECT_EQ(0777, ModeOf(Path("copy")));
     EXPECT_EQ(0777, ModeOf(Path("copy/sub")));
     EXPECT_EQ(0666, ModeOf(Path("copy/a.wav")));
     EXPECT_EQ(0600, ModeOf(Path("outside/keep.txt")));
-    EXPECT_EQ((Names{"copy", "outside", "tree"}), Listing(mScratch.Path()));
+    EXPECT_EQ((Names{"copy", "outside", "tree"}), ListFolder(mScratch.Path()));
 }
 
 TEST_F(FileTreeFixture, FailedCopyKeepsTheOldFolder)
@@ -414,9 +397,9 @@ TEST_F(FileTreeFixture, FailedCopyKeepsTheOldFolder)
     // A pipe cannot be copied, so the copy fails part of the way through.
     ASSERT_EQ(0, mkfifo(Path("tree/sub/pipe").c_str(), 0600));
     EXPECT_FALSE(CopyDirectory(Path("tree"), Path("copy"), false));
-    EXPECT_EQ(Names{"old.wav"}, Listing(Path("copy")));
+    EXPECT_EQ(Names{"old.wav"}, ListFolder(Path("copy")));
     EXPECT_EQ("old", ReadFile(Path("copy/old.wav")));
-    EXPECT_EQ((Names{"copy", "outside", "tree"}), Listing(mScratch.Path()));
+    EXPECT_EQ((Names{"copy", "outside", "tree"}), ListFolder(mScratch.Path()));
 }
 
 TEST_F(FileTreeFixture, CopyDirectoryRefusals)
@@ -427,12 +410,12 @@ TEST_F(FileTreeFixture, CopyDirectoryRefusals)
     EXPECT_FALSE(CopyDirectory(Path("tree/a.wav"), Path("copy"), false));
     EXPECT_FALSE(CopyDirectory(Path("missing"), Path("copy"), false));
     EXPECT_FALSE(CopyDirectory(Path("tree"), Path("tree/a.wav"), false));
-    EXPECT_EQ((Names{"a.wav", "sub", "to-file"}), Listing(Path("tree")));
-    EXPECT_EQ((Names{"outside", "tree"}), Listing(mScratch.Path()));
+    EXPECT_EQ((Names{"a.wav", "sub", "to-file"}), ListFolder(Path("tree")));
+    EXPECT_EQ((Names{"outside", "tree"}), ListFolder(mScratch.Path()));
 
     // A folder copied onto itself stays whole.
     EXPECT_TRUE(CopyDirectory(Path("tree"), Path("tree"), false));
-    EXPECT_EQ((Names{"a.wav", "sub", "to-file"}), Listing(Path("tree")));
+    EXPECT_EQ((Names{"a.wav", "sub", "to-file"}), ListFolder(Path("tree")));
     EXPECT_EQ("BB", ReadFile(Path("tree/sub/b.aif")));
 }
 
@@ -471,7 +454,7 @@ TEST_F(FileTreeFixture, CopyFileThroughStreamsNeverLosesTheOldTarget)
     // old file stays whole, with no temporary left beside it.
     EXPECT_FALSE(CopyFileR(Path("tree/sub"), Path("old.wav")));
     EXPECT_EQ("old contents", ReadFile(Path("old.wav")));
-    EXPECT_EQ((Names{"old.wav", "outside", "tree"}), Listing(mScratch.Path()));
+    EXPECT_EQ((Names{"old.wav", "outside", "tree"}), ListFolder(mScratch.Path()));
 
     // Onto itself the file stays whole.
     EXPECT_TRUE(CopyFileR(Path("old.wav"), Path("old.wav")));

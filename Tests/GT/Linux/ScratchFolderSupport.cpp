@@ -1,5 +1,8 @@
 #include "GT/Linux/ScratchFolderSupport.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +49,22 @@ std::string ReadFile(std::string const& path)
     std::ostringstream text;
     text << stream.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> ListFolder(std::string const& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* const directory = opendir(folder.c_str())) {
+        while (dirent const* const entry = readdir(directory)) {
+            std::string const name(entry->d_name);
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(directory);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int ModeOf(std::string const& path)

@@ -4,6 +4,7 @@
 // end of the test, small file helpers and scoped environment variables.
 
 #include <string>
+#include <vector>
 
 namespace GTTest {
 
@@ -25,6 +26,9 @@ private:
 void WriteFile(std::string const& path, std::string const& contents);
 // The whole file; empty when it cannot be read.
 std::string ReadFile(std::string const& path);
+// The names in a folder (without "." and ".."), sorted; empty when it cannot
+// be read.
+std::vector<std::string> ListFolder(std::string const& folder);
 // The permission bits (st_mode & 07777), or -1 when the item is missing.
 int ModeOf(std::string const& path);
 

@@ -182,4 +182,33 @@ std::string ReadBytes(std::string const& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string RawBytes(CSamples const& interleaved)
+{
+    std::string raw;
+    for (short s : interleaved) {
+        raw += static_cast<char>(s & 0xFF);
+        raw += static_cast<char>((s >> 8) & 0xFF);
+    }
+    return raw;
+}
+
+CSamples FromRaw(std::string const& raw)
+{
+    CSamples samples;
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
+        samples.push_back(static_cast<short>(static_cast<unsigned char>(raw[i]) |
+                                             (static_cast<unsigned char>(raw[i + 1]) << 8)));
+    return samples;
+}
+
+CSamples Interleave(CSamples const& left, CSamples const& right)
+{
+    CSamples out;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        out.push_back(left[i]);
+        out.push_back(right[i]);
+    }
+    return out;
+}
+
 } // namespace QxTest

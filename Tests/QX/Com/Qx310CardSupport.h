@@ -62,4 +62,10 @@ std::map<std::string, std::string> SnapshotTree(std::string const& folder);
 void WriteBytes(std::string const& path, std::string const& bytes);
 std::string ReadBytes(std::string const& path);
 
+// 16-bit samples as little-endian bytes, and back (an odd last byte dropped).
+std::string RawBytes(CSamples const& interleaved);
+CSamples FromRaw(std::string const& raw);
+// Two channels of equal length as one interleaved stream, left first.
+CSamples Interleave(CSamples const& left, CSamples const& right);
+
 } // namespace QxTest

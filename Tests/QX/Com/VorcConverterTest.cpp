@@ -13,6 +13,10 @@ using QxTest::CSamples;
 
 namespace {
 
+using QxTest::FromRaw;
+using QxTest::Interleave;
+using QxTest::RawBytes;
+
 // A sink that records what the converter tells it and cancels at the n-th
 // question (never when n is 0).
 class CRecordingProgress : public GT::IProgress {
@@ -34,25 +38,6 @@ private:
     int mCancelAt;
 };
 
-std::string RawBytes(CSamples const& interleaved)
-{
-    std::string raw;
-    for (short s : interleaved) {
-        raw += static_cast<char>(s & 0xFF);
-        raw += static_cast<char>((s >> 8) & 0xFF);
-    }
-    return raw;
-}
-
-CSamples FromRaw(std::string const& raw)
-{
-    CSamples samples;
-    for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
-        samples.push_back(static_cast<short>(static_cast<unsigned char>(raw[i]) |
-                                             (static_cast<unsigned char>(raw[i + 1]) << 8)));
-    return samples;
-}
-
 // A 16-bit 44.1 kHz file of the samples written by sox.
 void SoxWrite(QxTest::CTempFolder const& folder, std::string const& path, CSamples const& interleaved, int channels,
               std::vector<std::string> const& format = {"-e", "signed-integer", "-b", "16"})
@@ -72,16 +57,6 @@ CSamples SoxRead(QxTest::CTempFolder const& folder, std::string const& path)
     std::string const raw = folder.File("out.raw");
     EXPECT_TRUE(QxTest::Sox({"-R", "-D", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw}));
     return FromRaw(QxTest::ReadBytes(raw));
-}
-
-CSamples Interleave(CSamples const& left, CSamples const& right)
-{
-    CSamples out;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        out.push_back(left[i]);
-        out.push_back(right[i]);
-    }
-    return out;
 }
 
 // The files coded equal, byte for byte, what the sound library's encoder
