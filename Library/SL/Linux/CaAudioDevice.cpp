@@ -149,31 +149,48 @@ bool CCaAudioDeviceBase::CTransaction::RestartStreaming()
     return true;
 }
 
-bool CCaAudioDeviceBase::CTransaction::CallbackOutputProc(AudioTimeStamp const*, AudioBufferList* output,
-                                                          AudioTimeStamp const*, void* user)
+CCaAudioDeviceBase::CTransaction* CCaAudioDeviceBase::CTransaction::StreamingRun(void* user, bool input)
 {
     CTransaction* const self = static_cast<CTransaction*>(user);
     if (self == nullptr)
-        return false;
+        return nullptr;
     std::uint32_t const flags = self->mFlags.load();
-    if ((flags & eStreaming) == 0 || (flags & eExhausted) != 0 || (flags & eInput) != 0)
-        return false;
+    if ((flags & eStreaming) == 0 || (flags & eExhausted) != 0 || ((flags & eInput) != 0) != input)
+        return nullptr;
     if (self->mStream->HasNext())
-        return self->HandleOutput(output);
-    TRACE("CallbackOutputProc(): Source buffer has underflowed. \n");
+        return self;
+    if (input)
+        TRACE("CallbackInputProc(): Destination buffer has overflowed. \n");
+    else
+        TRACE("CallbackOutputProc(): Source buffer has underflowed. \n");
     self->mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
     self->mFlags.fetch_or(eExhausted);
-    return false;
+    return nullptr;
 }
 
-bool CCaAudioDeviceBase::CTransaction::HandleOutput(AudioBufferList* list)
+bool CCaAudioDeviceBase::CTransaction::CycleFrames(AudioBufferList const* list, std::uint32_t& frames) const
 {
     if (list == nullptr || list->mNumberBuffers == 0)
         return false;
     std::uint32_t const bytesPerFrame = mDeviceFormat.mBytesPerFrame;
     if (bytesPerFrame == 0)
         return false;
-    std::uint32_t frames = list->mBuffers[0].mDataByteSize / bytesPerFrame;
+    frames = list->mBuffers[0].mDataByteSize / bytesPerFrame;
+    return true;
+}
+
+bool CCaAudioDeviceBase::CTransaction::CallbackOutputProc(AudioTimeStamp const*, AudioBufferList* output,
+                                                          AudioTimeStamp const*, void* user)
+{
+    CTransaction* const self = StreamingRun(user, false);
+    return self != nullptr && self->HandleOutput(output);
+}
+
+bool CCaAudioDeviceBase::CTransaction::HandleOutput(AudioBufferList* list)
+{
+    std::uint32_t frames = 0;
+    if (!CycleFrames(list, frames))
+        return false;
     if (mConverter.FillComplexBuffer(frames, list) != 0 || frames == 0)
         return false;
     mDevice.FireAudioDeviceEvent(CAudioDeviceEvent::eOutputHandled, nullptr);
@@ -196,28 +213,15 @@ bool CCaAudioDeviceBase::CTransaction::CallbackConverterProc(std::uint32_t& fram
 bool CCaAudioDeviceBase::CTransaction::CallbackInputProc(AudioTimeStamp const*, AudioBufferList const* input,
                                                          AudioTimeStamp const*, void* user)
 {
-    CTransaction* const self = static_cast<CTransaction*>(user);
-    if (self == nullptr)
-        return false;
-    std::uint32_t const flags = self->mFlags.load();
-    if ((flags & eStreaming) == 0 || (flags & eExhausted) != 0 || (flags & eInput) == 0)
-        return false;
-    if (self->mStream->HasNext())
-        return self->HandleInput(input);
-    TRACE("CallbackInputProc(): Destination buffer has overflowed. \n");
-    self->mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
-    self->mFlags.fetch_or(eExhausted);
-    return false;
+    CTransaction* const self = StreamingRun(user, true);
+    return self != nullptr && self->HandleInput(input);
 }
 
 bool CCaAudioDeviceBase::CTransaction::HandleInput(AudioBufferList const* list)
 {
-    if (list == nullptr || list->mNumberBuffers == 0)
+    std::uint32_t frames = 0;
+    if (!CycleFrames(list, frames))
         return false;
-    std::uint32_t const bytesPerFrame = mDeviceFormat.mBytesPerFrame;
-    if (bytesPerFrame == 0)
-        return false;
-    std::uint32_t frames = list->mBuffers[0].mDataByteSize / bytesPerFrame;
     if (mConverter.CopyToBuffer(list, frames) != 0)
         return false;
     std::uint32_t bytes = frames * mConverter.GetDestinationFormat().mBytesPerFrame;
@@ -282,15 +286,117 @@ std::uint32_t CCaAudioDeviceBase::GetDeviceId() const
 }
 
 // ---------------------------------------------------------------------------
-// Output devices
+// Devices bound to a name
 
-std::uint32_t const CCaAudioOutDevice::kOutDevicePropertyIds[2] = {CoreAudio::kPropertyDeviceIsAlive,
-                                                                   CoreAudio::kPropertyStreamFormat};
+namespace {
 
-CCaAudioOutDevice::CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade)
-    : AAudioOutDevice<CCaAudioDeviceBase>(name, facade),
+// What a bound device watches on its device: its death and its format.
+std::uint32_t const kBoundDevicePropertyIds[2] = {CoreAudio::kPropertyDeviceIsAlive,
+                                                  CoreAudio::kPropertyStreamFormat};
+
+} // namespace
+
+template <class TBase, bool kIsInput>
+ACaAudioBoundDevice<TBase, kIsInput>::ACaAudioBoundDevice(std::string const& name, IAudioDeviceFacade const& facade)
+    : TBase(name, facade),
       mHardwareListener(new CoreAudio::CHardwarePropertyListener(&HardwarePropertyListenerProc, this)),
       mDeviceListener(new CoreAudio::CDevicePropertyListener(&DevicePropertyListenerProc, this))
+{
+}
+
+template <class TBase, bool kIsInput>
+ACaAudioBoundDevice<TBase, kIsInput>::~ACaAudioBoundDevice()
+{
+}
+
+template <class TBase, bool kIsInput>
+void ACaAudioBoundDevice<TBase, kIsInput>::ReleaseListeners()
+{
+    mDeviceListener.reset();
+    mHardwareListener.reset();
+}
+
+template <class TBase, bool kIsInput>
+void ACaAudioBoundDevice<TBase, kIsInput>::RetrieveAudioDeviceID()
+{
+    typename TBase::CStateLock const lock(this->mStateMutex);
+    std::uint32_t const id = this->mDevice.Init(this->mName, kIsInput);
+    if (id != 0 && mDeviceListener)
+        mDeviceListener->Install(id, kBoundDevicePropertyIds, 2, kIsInput, 0);
+    TRACE("[CCaAudioDevice::RetrieveAudioDeviceID] device name=\"%s\", deviceId=%d \n", this->mName.c_str(), id);
+}
+
+template <class TBase, bool kIsInput>
+OSStatus ACaAudioBoundDevice<TBase, kIsInput>::HardwarePropertyListenerProc(std::uint32_t property, void* user)
+{
+    if (user == nullptr)
+        return CoreAudio::kWhatStatus;
+    return static_cast<ACaAudioBoundDevice*>(user)->HardwarePropertyChanged(property);
+}
+
+template <class TBase, bool kIsInput>
+OSStatus ACaAudioBoundDevice<TBase, kIsInput>::DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel,
+                                                                          bool, std::uint32_t property, void* user)
+{
+    if (user == nullptr)
+        return CoreAudio::kWhatStatus;
+    return static_cast<ACaAudioBoundDevice*>(user)->DevicePropertyChanged(device, channel, property);
+}
+
+template <class TBase, bool kIsInput>
+OSStatus ACaAudioBoundDevice<TBase, kIsInput>::DevicePropertyChanged(std::uint32_t, std::uint32_t,
+                                                                     std::uint32_t property)
+{
+    TRACE("[CCaAudioDevice::DevicePropertyChanged] property=%08x \n", property);
+    typename TBase::CStateLock const lock(this->mStateMutex);
+    if (property == CoreAudio::kPropertyDeviceIsAlive) {
+        if (this->mTransaction && this->mTransaction->IsStreaming())
+            this->mTransaction->StopStreaming();
+        if (mDeviceListener)
+            mDeviceListener->RemoveAll();
+    } else if (property == CoreAudio::kPropertyStreamFormat) {
+        CCaAudioDeviceBase::CTransaction* const transaction = this->Transaction();
+        if (transaction != nullptr && transaction->IsStreaming())
+            transaction->RestartStreaming();
+    }
+    return 0;
+}
+
+template <class TBase, bool kIsInput>
+OSStatus ACaAudioBoundDevice<TBase, kIsInput>::HardwarePropertyChanged(std::uint32_t property)
+{
+    TRACE("[CCaAudioDevice::HardwarePropertyChanged] property=%08x \n", property);
+    typename TBase::CStateLock const lock(this->mStateMutex);
+    if (property == CoreAudio::kPropertyDevices && !this->mDevice.IsAlive())
+        RetrieveAudioDeviceID();
+    return 0;
+}
+
+template <class TBase, bool kIsInput>
+OSStatus ACaAudioBoundDevice<TBase, kIsInput>::FollowDefaultDevice(std::uint32_t property,
+                                                                   std::uint32_t defaultDeviceProperty)
+{
+    if (property != defaultDeviceProperty)
+        return 0;
+    typename TBase::CStateLock const lock(this->mStateMutex);
+    if (mDeviceListener)
+        mDeviceListener->RemoveAll();
+    this->SetName(CoreAudio::CDevice::GetDefaultDeviceName(kIsInput));
+    RetrieveAudioDeviceID();
+    CCaAudioDeviceBase::CTransaction* const transaction = this->Transaction();
+    if (transaction != nullptr && transaction->IsStreaming())
+        transaction->RestartStreaming();
+    return 0;
+}
+
+template class ACaAudioBoundDevice<AAudioOutDevice<CCaAudioDeviceBase>, false>;
+template class ACaAudioBoundDevice<CCaAudioDeviceBase, true>;
+
+// ---------------------------------------------------------------------------
+// Output devices
+
+CCaAudioOutDevice::CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade)
+    : ACaAudioBoundDevice(name, facade)
 {
     TRACE("[CCaAudioOutDevice::ctor] object=%08x \n", this);
     RetrieveAudioDeviceID();
@@ -304,105 +410,17 @@ CCaAudioOutDevice::~CCaAudioOutDevice()
     ReleaseTransaction();
 }
 
-void CCaAudioOutDevice::ReleaseListeners()
-{
-    mDeviceListener.reset();
-    mHardwareListener.reset();
-}
-
 boost::shared_ptr<CAudioDeviceBase::ITransaction>
 CCaAudioOutDevice::CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream)
 {
     return boost::make_shared<CTransaction>(*this, stream);
 }
 
-void CCaAudioOutDevice::RetrieveAudioDeviceID()
-{
-    CStateLock const lock(mStateMutex);
-    std::uint32_t const id = mDevice.Init(mName, false);
-    if (id != 0 && mDeviceListener)
-        mDeviceListener->Install(id, kOutDevicePropertyIds, 2, false, 0);
-    TRACE("[CCaAudioOutDevice::RetrieveAudioDeviceID] device name=\"%s\", deviceId=%d \n", mName.c_str(), id);
-}
-
-OSStatus CCaAudioOutDevice::HardwarePropertyListenerProc(std::uint32_t property, void* user)
-{
-    if (user == nullptr)
-        return CoreAudio::kWhatStatus;
-    return static_cast<CCaAudioOutDevice*>(user)->HardwarePropertyChanged(property);
-}
-
-OSStatus CCaAudioOutDevice::DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool,
-                                                       std::uint32_t property, void* user)
-{
-    if (user == nullptr)
-        return CoreAudio::kWhatStatus;
-    return static_cast<CCaAudioOutDevice*>(user)->DevicePropertyChanged(device, channel, property);
-}
-
-OSStatus CCaAudioOutDevice::DevicePropertyChanged(std::uint32_t, std::uint32_t, std::uint32_t property)
-{
-    TRACE("[CCaAudioDevice::DevicePropertyChanged] property=%08x \n", property);
-    CStateLock const lock(mStateMutex);
-    if (property == CoreAudio::kPropertyDeviceIsAlive) {
-        if (mTransaction && mTransaction->IsStreaming())
-            mTransaction->StopStreaming();
-        if (mDeviceListener)
-            mDeviceListener->RemoveAll();
-    } else if (property == CoreAudio::kPropertyStreamFormat) {
-        CTransaction* const transaction = Transaction();
-        if (transaction != nullptr && transaction->IsStreaming())
-            transaction->RestartStreaming();
-    }
-    return 0;
-}
-
-OSStatus CCaAudioOutDevice::HardwarePropertyChanged(std::uint32_t property)
-{
-    TRACE("[CCaAudioDevice::HardwarePropertyChanged] property=%08x \n", property);
-    CStateLock const lock(mStateMutex);
-    if (property == CoreAudio::kPropertyDevices && !mDevice.IsAlive())
-        RetrieveAudioDeviceID();
-    return 0;
-}
-
-CCaAudioDefaultOutDevice::CCaAudioDefaultOutDevice(IAudioDeviceFacade const& facade)
-    : CCaAudioOutDevice(CoreAudio::CDevice::GetDefaultDeviceName(false), facade)
-{
-    mHardwareListener->Install(CoreAudio::kPropertyDefaultOutputDevice);
-}
-
-CCaAudioDefaultOutDevice::~CCaAudioDefaultOutDevice()
-{
-    // No handler of this class may run once it is being taken apart.
-    ReleaseListeners();
-}
-
-OSStatus CCaAudioDefaultOutDevice::HardwarePropertyChanged(std::uint32_t property)
-{
-    if (property != CoreAudio::kPropertyDefaultOutputDevice)
-        return 0;
-    CStateLock const lock(mStateMutex);
-    if (mDeviceListener)
-        mDeviceListener->RemoveAll();
-    SetName(CoreAudio::CDevice::GetDefaultDeviceName(false));
-    RetrieveAudioDeviceID();
-    CTransaction* const transaction = Transaction();
-    if (transaction != nullptr && transaction->IsStreaming())
-        transaction->RestartStreaming();
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
 // Input devices
 
-std::uint32_t const CCaAudioInDevice::kInDevicePropertyIds[2] = {CoreAudio::kPropertyDeviceIsAlive,
-                                                                 CoreAudio::kPropertyStreamFormat};
-
 CCaAudioInDevice::CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade)
-    : CCaAudioDeviceBase(name, facade),
-      mHardwareListener(new CoreAudio::CHardwarePropertyListener(&HardwarePropertyListenerProc, this)),
-      mDeviceListener(new CoreAudio::CDevicePropertyListener(&DevicePropertyListenerProc, this))
+    : ACaAudioBoundDevice(name, facade)
 {
     TRACE("[CCaAudioInDevice::ctor]: object=%0x \n", this);
     RetrieveAudioDeviceID();
@@ -414,12 +432,6 @@ CCaAudioInDevice::~CCaAudioInDevice()
     TRACE("[CCaAudioInDevice::dtor] object=%08x \n", this);
     ReleaseListeners();
     ReleaseTransaction();
-}
-
-void CCaAudioInDevice::ReleaseListeners()
-{
-    mDeviceListener.reset();
-    mHardwareListener.reset();
 }
 
 bool CCaAudioInDevice::Record(boost::shared_ptr<IOutputSampleIterator> stream)
@@ -445,80 +457,6 @@ bool CCaAudioInDevice::Stop()
         mTransaction.reset();
     }
     return true;
-}
-
-void CCaAudioInDevice::RetrieveAudioDeviceID()
-{
-    CStateLock const lock(mStateMutex);
-    std::uint32_t const id = mDevice.Init(mName, true);
-    if (id != 0 && mDeviceListener)
-        mDeviceListener->Install(id, kInDevicePropertyIds, 2, true, 0);
-    TRACE("[CCaAudioInDevice::RetrieveAudioDeviceID] device name=\"%s\", deviceId=%d \n", mName.c_str(), id);
-}
-
-OSStatus CCaAudioInDevice::HardwarePropertyListenerProc(std::uint32_t property, void* user)
-{
-    if (user == nullptr)
-        return CoreAudio::kWhatStatus;
-    return static_cast<CCaAudioInDevice*>(user)->HardwarePropertyChanged(property);
-}
-
-OSStatus CCaAudioInDevice::DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool,
-                                                      std::uint32_t property, void* user)
-{
-    if (user == nullptr)
-        return CoreAudio::kWhatStatus;
-    return static_cast<CCaAudioInDevice*>(user)->DevicePropertyChanged(device, channel, property);
-}
-
-OSStatus CCaAudioInDevice::DevicePropertyChanged(std::uint32_t, std::uint32_t, std::uint32_t property)
-{
-    CStateLock const lock(mStateMutex);
-    if (property == CoreAudio::kPropertyDeviceIsAlive) {
-        if (mTransaction && mTransaction->IsStreaming())
-            mTransaction->StopStreaming();
-        if (mDeviceListener)
-            mDeviceListener->RemoveAll();
-    } else if (property == CoreAudio::kPropertyStreamFormat) {
-        CTransaction* const transaction = Transaction();
-        if (transaction != nullptr && transaction->IsStreaming())
-            transaction->RestartStreaming();
-    }
-    return 0;
-}
-
-OSStatus CCaAudioInDevice::HardwarePropertyChanged(std::uint32_t property)
-{
-    CStateLock const lock(mStateMutex);
-    if (property == CoreAudio::kPropertyDevices && !mDevice.IsAlive())
-        RetrieveAudioDeviceID();
-    return 0;
-}
-
-CCaAudioDefaultInDevice::CCaAudioDefaultInDevice(IAudioDeviceFacade const& facade)
-    : CCaAudioInDevice(CoreAudio::CDevice::GetDefaultDeviceName(true), facade)
-{
-    mHardwareListener->Install(CoreAudio::kPropertyDefaultInputDevice);
-}
-
-CCaAudioDefaultInDevice::~CCaAudioDefaultInDevice()
-{
-    ReleaseListeners();
-}
-
-OSStatus CCaAudioDefaultInDevice::HardwarePropertyChanged(std::uint32_t property)
-{
-    if (property != CoreAudio::kPropertyDefaultInputDevice)
-        return 0;
-    CStateLock const lock(mStateMutex);
-    if (mDeviceListener)
-        mDeviceListener->RemoveAll();
-    SetName(CoreAudio::CDevice::GetDefaultDeviceName(true));
-    RetrieveAudioDeviceID();
-    CTransaction* const transaction = Transaction();
-    if (transaction != nullptr && transaction->IsStreaming())
-        transaction->RestartStreaming();
-    return 0;
 }
 
 } // namespace SL

@@ -75,6 +75,14 @@ public:
         static bool CallbackConverterProc(std::uint32_t& frames, void* buffer, void* user);
 
     private:
+        // The run a cycle of the side (input or output) is for, while it
+        // streams; a stream with nothing left ends the run as exhausted and
+        // gets no cycle.
+        static CTransaction* StreamingRun(void* user, bool input);
+        // The frames of the cycle's buffers in the device's format; false
+        // when there are no buffers or no format.
+        bool CycleFrames(AudioBufferList const* list, std::uint32_t& frames) const;
+
         std::atomic<std::uint32_t> mFlags;
         CCaAudioDeviceBase& mDevice;
         CoreAudio::CDeviceIO mDeviceIO;
@@ -129,14 +137,17 @@ public:
     CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) = 0;
 };
 
-// An output device bound to a device name.
-class CCaAudioOutDevice : public AAudioOutDevice<CCaAudioDeviceBase> {
+// A device bound to a device name on one side (input when kIsInput). It
+// resolves the name to an id and watches the hardware: a change of the
+// device list resolves a lost device again, the device's death stops the run
+// and a format change restarts it with a fresh converter. The handlers run
+// on the notification thread.
+template <class TBase, bool kIsInput>
+class ACaAudioBoundDevice : public TBase {
 public:
-    CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade);
-    ~CCaAudioOutDevice() override;
+    ACaAudioBoundDevice(std::string const& name, IAudioDeviceFacade const& facade);
+    ~ACaAudioBoundDevice() override;
 
-    boost::shared_ptr<CAudioDeviceBase::ITransaction>
-    CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) override;
     virtual CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property);
     virtual CoreAudio::OSStatus DevicePropertyChanged(std::uint32_t device, std::uint32_t channel,
                                                       std::uint32_t property);
@@ -145,32 +156,37 @@ public:
     static CoreAudio::OSStatus DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool isInput,
                                                           std::uint32_t property, void* user);
 
-    // Resolves the name among the output devices and watches the one found.
+    // Resolves the name among the side's devices and watches the one found.
     void RetrieveAudioDeviceID();
-
-    static std::uint32_t const kOutDevicePropertyIds[2];
 
 protected:
     // Destroys the listeners (waiting for a handler running on another
     // thread); the most derived destructor calls it first.
     void ReleaseListeners();
+    // Binds to the side's new default device when the property says the
+    // default changed, and moves a running run there.
+    CoreAudio::OSStatus FollowDefaultDevice(std::uint32_t property, std::uint32_t defaultDeviceProperty);
 
     std::unique_ptr<CoreAudio::CHardwarePropertyListener> mHardwareListener;
     std::unique_ptr<CoreAudio::CDevicePropertyListener> mDeviceListener;
 };
 
-// An output device that follows the system default output and moves a
-// running playback when the default changes.
-class CCaAudioDefaultOutDevice : public CCaAudioOutDevice {
-public:
-    explicit CCaAudioDefaultOutDevice(IAudioDeviceFacade const& facade);
-    ~CCaAudioDefaultOutDevice() override;
+// Both sides are instantiated once, in CaAudioDevice.cpp.
+extern template class ACaAudioBoundDevice<AAudioOutDevice<CCaAudioDeviceBase>, false>;
+extern template class ACaAudioBoundDevice<CCaAudioDeviceBase, true>;
 
-    CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property) override;
+// An output device bound to a device name.
+class CCaAudioOutDevice : public ACaAudioBoundDevice<AAudioOutDevice<CCaAudioDeviceBase>, false> {
+public:
+    CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade);
+    ~CCaAudioOutDevice() override;
+
+    boost::shared_ptr<CAudioDeviceBase::ITransaction>
+    CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) override;
 };
 
 // An input device bound to a device name.
-class CCaAudioInDevice : public CCaAudioDeviceBase, public IAudioInDevice {
+class CCaAudioInDevice : public ACaAudioBoundDevice<CCaAudioDeviceBase, true>, public IAudioInDevice {
 public:
     CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade);
     ~CCaAudioInDevice() override;
@@ -188,33 +204,44 @@ public:
     {
         AddAudioEventListenerA(listener);
     }
+};
 
-    virtual CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property);
-    virtual CoreAudio::OSStatus DevicePropertyChanged(std::uint32_t device, std::uint32_t channel,
-                                                      std::uint32_t property);
+// A device (TDevice, a bound device of the side) that follows the system
+// default of its side and moves a running run when the default changes.
+template <class TDevice, bool kIsInput>
+class ACaAudioDefaultDevice : public TDevice {
+public:
+    explicit ACaAudioDefaultDevice(IAudioDeviceFacade const& facade)
+        : TDevice(CoreAudio::CDevice::GetDefaultDeviceName(kIsInput), facade)
+    {
+        this->mHardwareListener->Install(kDefaultDeviceProperty);
+    }
+    ~ACaAudioDefaultDevice() override
+    {
+        // No handler of this class may run once it is being taken apart.
+        this->ReleaseListeners();
+    }
 
-    static CoreAudio::OSStatus HardwarePropertyListenerProc(std::uint32_t property, void* user);
-    static CoreAudio::OSStatus DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool isInput,
-                                                          std::uint32_t property, void* user);
+    CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property) override
+    {
+        return this->FollowDefaultDevice(property, kDefaultDeviceProperty);
+    }
 
-    void RetrieveAudioDeviceID();
+private:
+    static constexpr std::uint32_t kDefaultDeviceProperty =
+        kIsInput ? CoreAudio::kPropertyDefaultInputDevice : CoreAudio::kPropertyDefaultOutputDevice;
+};
 
-    static std::uint32_t const kInDevicePropertyIds[2];
-
-protected:
-    void ReleaseListeners();
-
-    std::unique_ptr<CoreAudio::CHardwarePropertyListener> mHardwareListener;
-    std::unique_ptr<CoreAudio::CDevicePropertyListener> mDeviceListener;
+// An output device that follows the system default output.
+class CCaAudioDefaultOutDevice : public ACaAudioDefaultDevice<CCaAudioOutDevice, false> {
+public:
+    using ACaAudioDefaultDevice::ACaAudioDefaultDevice;
 };
 
 // An input device that follows the system default input.
-class CCaAudioDefaultInDevice : public CCaAudioInDevice {
+class CCaAudioDefaultInDevice : public ACaAudioDefaultDevice<CCaAudioInDevice, true> {
 public:
-    explicit CCaAudioDefaultInDevice(IAudioDeviceFacade const& facade);
-    ~CCaAudioDefaultInDevice() override;
-
-    CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property) override;
+    using ACaAudioDefaultDevice::ACaAudioDefaultDevice;
 };
 
 // ---------------------------------------------------------------------------

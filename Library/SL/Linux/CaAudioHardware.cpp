@@ -371,15 +371,21 @@ OSStatus CDeviceIO::CallbackIOProc(std::uint32_t device, AudioTimeStamp const* n
 }
 
 // ---------------------------------------------------------------------------
-// CHardwarePropertyListener
+// CPropertyListenerRegistry
 
-CMutex CHardwarePropertyListener::sMutex;
-std::condition_variable CHardwarePropertyListener::sDispatchDone;
-std::vector<CHardwarePropertyListener*> CHardwarePropertyListener::sListenerList;
-std::uint64_t CHardwarePropertyListener::sNextSerial = 1;
-std::vector<std::uint64_t> CHardwarePropertyListener::sAbandoned;
+template <typename TTraits>
+CMutex CPropertyListenerRegistry<TTraits>::sMutex;
+template <typename TTraits>
+std::condition_variable CPropertyListenerRegistry<TTraits>::sDispatchDone;
+template <typename TTraits>
+std::vector<CPropertyListenerRegistry<TTraits>*> CPropertyListenerRegistry<TTraits>::sListenerList;
+template <typename TTraits>
+std::uint64_t CPropertyListenerRegistry<TTraits>::sNextSerial = 1;
+template <typename TTraits>
+std::vector<std::uint64_t> CPropertyListenerRegistry<TTraits>::sAbandoned;
 
-CHardwarePropertyListener::CHardwarePropertyListener(Callback callback, void* user)
+template <typename TTraits>
+CPropertyListenerRegistry<TTraits>::CPropertyListenerRegistry(Callback callback, void* user)
     : mCallback(callback), mUser(user), mSerial(0), mDispatching(0)
 {
     std::lock_guard<std::mutex> const lock(sMutex.Native());
@@ -387,7 +393,8 @@ CHardwarePropertyListener::CHardwarePropertyListener(Callback callback, void* us
     sListenerList.insert(sListenerList.begin(), this);
 }
 
-CHardwarePropertyListener::~CHardwarePropertyListener()
+template <typename TTraits>
+CPropertyListenerRegistry<TTraits>::~CPropertyListenerRegistry()
 {
     {
         std::unique_lock<std::mutex> lock(sMutex.Native());
@@ -402,7 +409,8 @@ CHardwarePropertyListener::~CHardwarePropertyListener()
     RemoveAll();
 }
 
-void CHardwarePropertyListener::EndDispatchLocked(CHardwarePropertyListener* object, std::uint64_t serial)
+template <typename TTraits>
+void CPropertyListenerRegistry<TTraits>::EndDispatchLocked(CPropertyListenerRegistry* object, std::uint64_t serial)
 {
     auto const abandoned = std::find(sAbandoned.begin(), sAbandoned.end(), serial);
     if (abandoned != sAbandoned.end()) {
@@ -413,125 +421,116 @@ void CHardwarePropertyListener::EndDispatchLocked(CHardwarePropertyListener* obj
     sDispatchDone.notify_all();
 }
 
-bool CHardwarePropertyListener::HasEntryLocked(std::uint32_t property) const
+template <typename TTraits>
+bool CPropertyListenerRegistry<TTraits>::HasEntryLocked(Entry const& entry) const
 {
-    return std::find(mEntries.begin(), mEntries.end(), property) != mEntries.end();
+    return std::find(mEntries.begin(), mEntries.end(), entry) != mEntries.end();
 }
 
-bool CHardwarePropertyListener::HasEntryGloballyLocked(std::uint32_t property,
-                                                       CHardwarePropertyListener const* except)
+template <typename TTraits>
+bool CPropertyListenerRegistry<TTraits>::HasEntryGloballyLocked(Entry const& entry,
+                                                                CPropertyListenerRegistry const* except)
 {
-    for (CHardwarePropertyListener const* p : sListenerList)
-        if (p != except && p->HasEntryLocked(property))
+    for (CPropertyListenerRegistry const* p : sListenerList)
+        if (p != except && p->HasEntryLocked(entry))
             return true;
     return false;
 }
 
-bool CHardwarePropertyListener::IsLinkedLocked(CHardwarePropertyListener const* object, std::uint64_t serial)
+template <typename TTraits>
+bool CPropertyListenerRegistry<TTraits>::IsLinkedLocked(CPropertyListenerRegistry const* object,
+                                                        std::uint64_t serial)
 {
-    for (CHardwarePropertyListener const* p : sListenerList)
+    for (CPropertyListenerRegistry const* p : sListenerList)
         if (p == object && p->mSerial == serial)
             return true;
     return false;
 }
 
-OSStatus CHardwarePropertyListener::Install(std::uint32_t property)
+template <typename TTraits>
+OSStatus CPropertyListenerRegistry<TTraits>::Install(Entry const& entry)
 {
     std::lock_guard<std::mutex> const lock(sMutex.Native());
-    if (HasEntryLocked(property))
+    if (HasEntryLocked(entry))
         return 0;
-    if (!HasEntryGloballyLocked(property, this)) {
-        OSStatus const status = Backend().AddHardwarePropertyListener(property, &ListenerCallback, nullptr);
-        if (status != 0) {
-            TRACE("AudioHardwareAddPropertyListener() failed: error=%s, property=%s \n", Code(status).c_str(),
-                  Code(property).c_str());
-            return CLog::Error(status);
-        }
-    }
-    mEntries.insert(mEntries.begin(), property);
-    return 0;
-}
-
-OSStatus CHardwarePropertyListener::Install(std::uint32_t const* properties, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        OSStatus const status = Install(properties[i]);
+    if (!HasEntryGloballyLocked(entry, this)) {
+        OSStatus const status = TTraits::AddListener(entry);
         if (status != 0)
-            return status;
+            return CLog::Error(status);
     }
+    mEntries.insert(mEntries.begin(), entry);
     return 0;
 }
 
-OSStatus CHardwarePropertyListener::Remove(std::uint32_t property)
+template <typename TTraits>
+OSStatus CPropertyListenerRegistry<TTraits>::Remove(Entry const& entry)
 {
     std::lock_guard<std::mutex> const lock(sMutex.Native());
-    auto const it = std::find(mEntries.begin(), mEntries.end(), property);
+    auto const it = std::find(mEntries.begin(), mEntries.end(), entry);
     if (it == mEntries.end())
         return 0;
     mEntries.erase(it);
-    if (HasEntryGloballyLocked(property, this))
+    if (HasEntryGloballyLocked(entry, this))
         return 0;
-    OSStatus const status = Backend().RemoveHardwarePropertyListener(property, &ListenerCallback);
-    if (status != 0) {
-        TRACE("AudioHardwareRemovePropertyListener() failed: error=%s, property=%s \n", Code(status).c_str(),
-              Code(property).c_str());
+    OSStatus const status = TTraits::RemoveListener(entry);
+    if (status != 0)
         CLog::Error(status);
-    }
     return status;
 }
 
-void CHardwarePropertyListener::Remove(std::uint32_t const* properties, int count)
-{
-    for (int i = 0; i < count; ++i)
-        Remove(properties[i]);
-}
-
-void CHardwarePropertyListener::RemoveAll()
+template <typename TTraits>
+void CPropertyListenerRegistry<TTraits>::RemoveAll()
 {
     for (;;) {
-        std::uint32_t property;
+        Entry entry;
         {
             std::lock_guard<std::mutex> const lock(sMutex.Native());
             if (mEntries.empty())
                 return;
-            property = mEntries.front();
+            entry = mEntries.front();
         }
-        Remove(property);
+        Remove(entry);
     }
 }
 
-bool CHardwarePropertyListener::HasEntry(std::uint32_t property) const
+template <typename TTraits>
+bool CPropertyListenerRegistry<TTraits>::HasEntry(Entry const& entry) const
 {
     std::lock_guard<std::mutex> const lock(sMutex.Native());
-    return HasEntryLocked(property);
+    return HasEntryLocked(entry);
 }
 
-bool CHardwarePropertyListener::RemoveEntry(std::uint32_t property)
+template <typename TTraits>
+bool CPropertyListenerRegistry<TTraits>::RemoveEntry(Entry const& entry)
 {
     std::lock_guard<std::mutex> const lock(sMutex.Native());
-    auto const it = std::find(mEntries.begin(), mEntries.end(), property);
+    auto const it = std::find(mEntries.begin(), mEntries.end(), entry);
     if (it == mEntries.end())
         return false;
     mEntries.erase(it);
     return true;
 }
 
-int CHardwarePropertyListener::GetEntryCount() const
+template <typename TTraits>
+int CPropertyListenerRegistry<TTraits>::GetEntryCount() const
 {
     std::lock_guard<std::mutex> const lock(sMutex.Native());
     return static_cast<int>(mEntries.size());
 }
 
-bool CHardwarePropertyListener::HasEntryGlobally(std::uint32_t property)
+template <typename TTraits>
+bool CPropertyListenerRegistry<TTraits>::HasEntryGlobally(Entry const& entry)
 {
     std::lock_guard<std::mutex> const lock(sMutex.Native());
-    return HasEntryGloballyLocked(property, nullptr);
+    return HasEntryGloballyLocked(entry, nullptr);
 }
 
-OSStatus CHardwarePropertyListener::ListenerCallback(std::uint32_t property, void* /*client*/)
+template <typename TTraits>
+template <typename TInvoke>
+OSStatus CPropertyListenerRegistry<TTraits>::Dispatch(Entry const& entry, TInvoke invoke)
 {
     struct CTarget {
-        CHardwarePropertyListener* mObject;
+        CPropertyListenerRegistry* mObject;
         std::uint64_t mSerial;
         Callback mCallback;
         void* mUser;
@@ -540,8 +539,8 @@ OSStatus CHardwarePropertyListener::ListenerCallback(std::uint32_t property, voi
     std::thread::id const self = std::this_thread::get_id();
     {
         std::lock_guard<std::mutex> const lock(sMutex.Native());
-        for (CHardwarePropertyListener* p : sListenerList) {
-            if (p->HasEntryLocked(property)) {
+        for (CPropertyListenerRegistry* p : sListenerList) {
+            if (p->HasEntryLocked(entry)) {
                 targets.push_back(CTarget{p, p->mSerial, p->mCallback, p->mUser});
                 ++p->mDispatching;
                 p->mDispatchThread = self;
@@ -556,96 +555,92 @@ OSStatus CHardwarePropertyListener::ListenerCallback(std::uint32_t property, voi
             alive = IsLinkedLocked(target.mObject, target.mSerial);
         }
         if (alive && answer == 0)
-            answer = target.mCallback(property, target.mUser);
+            answer = invoke(target.mCallback, target.mUser);
         std::lock_guard<std::mutex> const lock(sMutex.Native());
         EndDispatchLocked(target.mObject, target.mSerial);
     }
     return answer;
 }
 
+template class CPropertyListenerRegistry<CHardwarePropertyListenerTraits>;
+template class CPropertyListenerRegistry<CDevicePropertyListenerTraits>;
+
+// ---------------------------------------------------------------------------
+// CHardwarePropertyListener
+
+OSStatus CHardwarePropertyListenerTraits::AddListener(Entry property)
+{
+    OSStatus const status =
+        Backend().AddHardwarePropertyListener(property, &CHardwarePropertyListener::ListenerCallback, nullptr);
+    if (status != 0)
+        TRACE("AudioHardwareAddPropertyListener() failed: error=%s, property=%s \n", Code(status).c_str(),
+              Code(property).c_str());
+    return status;
+}
+
+OSStatus CHardwarePropertyListenerTraits::RemoveListener(Entry property)
+{
+    OSStatus const status =
+        Backend().RemoveHardwarePropertyListener(property, &CHardwarePropertyListener::ListenerCallback);
+    if (status != 0)
+        TRACE("AudioHardwareRemovePropertyListener() failed: error=%s, property=%s \n", Code(status).c_str(),
+              Code(property).c_str());
+    return status;
+}
+
+OSStatus CHardwarePropertyListener::Install(std::uint32_t const* properties, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        OSStatus const status = Install(properties[i]);
+        if (status != 0)
+            return status;
+    }
+    return 0;
+}
+
+void CHardwarePropertyListener::Remove(std::uint32_t const* properties, int count)
+{
+    for (int i = 0; i < count; ++i)
+        Remove(properties[i]);
+}
+
+OSStatus CHardwarePropertyListener::ListenerCallback(std::uint32_t property, void* /*client*/)
+{
+    return Dispatch(property, [property](Callback callback, void* user) { return callback(property, user); });
+}
+
 // ---------------------------------------------------------------------------
 // CDevicePropertyListener
 
-CMutex CDevicePropertyListener::sMutex;
-std::condition_variable CDevicePropertyListener::sDispatchDone;
-std::vector<CDevicePropertyListener*> CDevicePropertyListener::sListenerList;
-std::uint64_t CDevicePropertyListener::sNextSerial = 1;
-std::vector<std::uint64_t> CDevicePropertyListener::sAbandoned;
-
-CDevicePropertyListener::CDevicePropertyListener(Callback callback, void* user)
-    : mCallback(callback), mUser(user), mSerial(0), mDispatching(0)
+OSStatus CDevicePropertyListenerTraits::AddListener(Entry const& entry)
 {
-    std::lock_guard<std::mutex> const lock(sMutex.Native());
-    mSerial = sNextSerial++;
-    sListenerList.insert(sListenerList.begin(), this);
+    OSStatus const status = Backend().AddDevicePropertyListener(entry.mDevice, entry.mChannel, entry.mIsInput,
+                                                                entry.mProperty,
+                                                                &CDevicePropertyListener::ListenerCallback, nullptr);
+    if (status != 0)
+        TRACE("AudioDeviceAddPropertyListener() failed: error=%s, deviceId=%d, input?=%d, property=%s, "
+              "channel=%d \n",
+              Code(status).c_str(), entry.mDevice, entry.mIsInput ? 1 : 0, Code(entry.mProperty).c_str(),
+              entry.mChannel);
+    return status;
 }
 
-CDevicePropertyListener::~CDevicePropertyListener()
+OSStatus CDevicePropertyListenerTraits::RemoveListener(Entry const& entry)
 {
-    {
-        std::unique_lock<std::mutex> lock(sMutex.Native());
-        sListenerList.erase(std::remove(sListenerList.begin(), sListenerList.end(), this), sListenerList.end());
-        std::thread::id const self = std::this_thread::get_id();
-        sDispatchDone.wait(lock, [&] { return mDispatching == 0 || mDispatchThread == self; });
-        // Destroyed from inside its own dispatch: the dispatcher must not
-        // touch it afterwards.
-        if (mDispatching > 0)
-            sAbandoned.push_back(mSerial);
-    }
-    RemoveAll();
-}
-
-void CDevicePropertyListener::EndDispatchLocked(CDevicePropertyListener* object, std::uint64_t serial)
-{
-    auto const abandoned = std::find(sAbandoned.begin(), sAbandoned.end(), serial);
-    if (abandoned != sAbandoned.end()) {
-        sAbandoned.erase(abandoned);
-        return;
-    }
-    --object->mDispatching;
-    sDispatchDone.notify_all();
-}
-
-bool CDevicePropertyListener::HasEntryLocked(CEntry const& entry) const
-{
-    return std::find(mEntries.begin(), mEntries.end(), entry) != mEntries.end();
-}
-
-bool CDevicePropertyListener::HasEntryGloballyLocked(CEntry const& entry, CDevicePropertyListener const* except)
-{
-    for (CDevicePropertyListener const* p : sListenerList)
-        if (p != except && p->HasEntryLocked(entry))
-            return true;
-    return false;
-}
-
-bool CDevicePropertyListener::IsLinkedLocked(CDevicePropertyListener const* object, std::uint64_t serial)
-{
-    for (CDevicePropertyListener const* p : sListenerList)
-        if (p == object && p->mSerial == serial)
-            return true;
-    return false;
+    OSStatus const status = Backend().RemoveDevicePropertyListener(
+        entry.mDevice, entry.mChannel, entry.mIsInput, entry.mProperty, &CDevicePropertyListener::ListenerCallback);
+    if (status != 0)
+        TRACE("AudioDeviceRemovePropertyListener() failed: error=%s, deviceId=%d, input?=%d, property=%s, "
+              "channel=%d \n",
+              Code(status).c_str(), entry.mDevice, entry.mIsInput ? 1 : 0, Code(entry.mProperty).c_str(),
+              entry.mChannel);
+    return status;
 }
 
 OSStatus CDevicePropertyListener::Install(std::uint32_t device, std::uint32_t property, bool isInput,
                                           std::uint32_t channel)
 {
-    CEntry const entry{device, property, isInput, channel};
-    std::lock_guard<std::mutex> const lock(sMutex.Native());
-    if (HasEntryLocked(entry))
-        return 0;
-    if (!HasEntryGloballyLocked(entry, this)) {
-        OSStatus const status =
-            Backend().AddDevicePropertyListener(device, channel, isInput, property, &ListenerCallback, nullptr);
-        if (status != 0) {
-            TRACE("AudioDeviceAddPropertyListener() failed: error=%s, deviceId=%d, input?=%d, property=%s, "
-                  "channel=%d \n",
-                  Code(status).c_str(), device, isInput ? 1 : 0, Code(property).c_str(), channel);
-            return CLog::Error(status);
-        }
-    }
-    mEntries.insert(mEntries.begin(), entry);
-    return 0;
+    return CPropertyListenerRegistry::Install(CEntry{device, property, isInput, channel});
 }
 
 OSStatus CDevicePropertyListener::Install(std::uint32_t device, std::uint32_t const* properties, int count,
@@ -662,22 +657,7 @@ OSStatus CDevicePropertyListener::Install(std::uint32_t device, std::uint32_t co
 OSStatus CDevicePropertyListener::Remove(std::uint32_t device, std::uint32_t property, bool isInput,
                                          std::uint32_t channel)
 {
-    CEntry const entry{device, property, isInput, channel};
-    std::lock_guard<std::mutex> const lock(sMutex.Native());
-    auto const it = std::find(mEntries.begin(), mEntries.end(), entry);
-    if (it == mEntries.end())
-        return 0;
-    mEntries.erase(it);
-    if (HasEntryGloballyLocked(entry, this))
-        return 0;
-    OSStatus const status = Backend().RemoveDevicePropertyListener(device, channel, isInput, property, &ListenerCallback);
-    if (status != 0) {
-        TRACE("AudioDeviceRemovePropertyListener() failed: error=%s, deviceId=%d, input?=%d, property=%s, "
-              "channel=%d \n",
-              Code(status).c_str(), device, isInput ? 1 : 0, Code(property).c_str(), channel);
-        CLog::Error(status);
-    }
-    return status;
+    return CPropertyListenerRegistry::Remove(CEntry{device, property, isInput, channel});
 }
 
 void CDevicePropertyListener::Remove(std::uint32_t device, std::uint32_t const* properties, int count, bool isInput,
@@ -687,86 +667,30 @@ void CDevicePropertyListener::Remove(std::uint32_t device, std::uint32_t const* 
         Remove(device, properties[i], isInput, channel);
 }
 
-void CDevicePropertyListener::RemoveAll()
-{
-    for (;;) {
-        CEntry entry;
-        {
-            std::lock_guard<std::mutex> const lock(sMutex.Native());
-            if (mEntries.empty())
-                return;
-            entry = mEntries.front();
-        }
-        Remove(entry.mDevice, entry.mProperty, entry.mIsInput, entry.mChannel);
-    }
-}
-
 bool CDevicePropertyListener::HasEntry(std::uint32_t device, std::uint32_t property, bool isInput,
                                        std::uint32_t channel) const
 {
-    std::lock_guard<std::mutex> const lock(sMutex.Native());
-    return HasEntryLocked(CEntry{device, property, isInput, channel});
+    return CPropertyListenerRegistry::HasEntry(CEntry{device, property, isInput, channel});
 }
 
 bool CDevicePropertyListener::RemoveEntry(std::uint32_t device, std::uint32_t property, bool isInput,
                                           std::uint32_t channel)
 {
-    std::lock_guard<std::mutex> const lock(sMutex.Native());
-    auto const it = std::find(mEntries.begin(), mEntries.end(), CEntry{device, property, isInput, channel});
-    if (it == mEntries.end())
-        return false;
-    mEntries.erase(it);
-    return true;
-}
-
-int CDevicePropertyListener::GetEntryCount() const
-{
-    std::lock_guard<std::mutex> const lock(sMutex.Native());
-    return static_cast<int>(mEntries.size());
+    return CPropertyListenerRegistry::RemoveEntry(CEntry{device, property, isInput, channel});
 }
 
 bool CDevicePropertyListener::HasEntryGlobally(std::uint32_t device, std::uint32_t property, bool isInput,
                                                std::uint32_t channel)
 {
-    std::lock_guard<std::mutex> const lock(sMutex.Native());
-    return HasEntryGloballyLocked(CEntry{device, property, isInput, channel}, nullptr);
+    return CPropertyListenerRegistry::HasEntryGlobally(CEntry{device, property, isInput, channel});
 }
 
 OSStatus CDevicePropertyListener::ListenerCallback(std::uint32_t device, std::uint32_t channel, bool isInput,
                                                    std::uint32_t property, void* /*client*/)
 {
-    struct CTarget {
-        CDevicePropertyListener* mObject;
-        std::uint64_t mSerial;
-        Callback mCallback;
-        void* mUser;
-    };
-    CEntry const entry{device, property, isInput, channel};
-    std::vector<CTarget> targets;
-    std::thread::id const self = std::this_thread::get_id();
-    {
-        std::lock_guard<std::mutex> const lock(sMutex.Native());
-        for (CDevicePropertyListener* p : sListenerList) {
-            if (p->HasEntryLocked(entry)) {
-                targets.push_back(CTarget{p, p->mSerial, p->mCallback, p->mUser});
-                ++p->mDispatching;
-                p->mDispatchThread = self;
-            }
-        }
-    }
-    OSStatus answer = 0;
-    for (CTarget const& target : targets) {
-        bool alive;
-        {
-            std::lock_guard<std::mutex> const lock(sMutex.Native());
-            alive = IsLinkedLocked(target.mObject, target.mSerial);
-        }
-        if (alive && answer == 0)
-            answer = target.mCallback(device, channel, isInput, property, target.mUser);
-        std::lock_guard<std::mutex> const lock(sMutex.Native());
-        EndDispatchLocked(target.mObject, target.mSerial);
-    }
-    return answer;
+    return Dispatch(CEntry{device, property, isInput, channel}, [&](Callback callback, void* user) {
+        return callback(device, channel, isInput, property, user);
+    });
 }
 
 } // namespace CoreAudio

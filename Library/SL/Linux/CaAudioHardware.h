@@ -178,39 +178,52 @@ private:
     static std::atomic<int> sIOProcCallCount;
 };
 
-// Hardware property listener objects sharing one hardware listener per
-// property. The callback runs on the notification thread; it may remove
-// entries of any object, its own included. Destruction waits for a callback
-// of this object running on another thread.
-class CHardwarePropertyListener {
+// The registry behind both kinds of property listener object: each object
+// holds entries, and one hardware listener serves every object holding the
+// same entry. A callback runs on the notification thread; it may remove
+// entries of any object, its own included, or destroy its own object.
+// Destruction waits for a callback of the object running on another thread.
+// TTraits gives the entry, the callback type and the hardware calls that add
+// and remove the shared listener (tracing their failure); each kind of
+// listener has its own registry and mutex.
+template <typename TTraits>
+class CPropertyListenerRegistry {
 public:
-    typedef OSStatus (*Callback)(std::uint32_t property, void* user);
+    typedef typename TTraits::Entry Entry;
+    typedef typename TTraits::Callback Callback;
 
-    CHardwarePropertyListener(Callback callback, void* user);
-    ~CHardwarePropertyListener();
-    CHardwarePropertyListener(CHardwarePropertyListener const&) = delete;
-    CHardwarePropertyListener& operator=(CHardwarePropertyListener const&) = delete;
+    CPropertyListenerRegistry(CPropertyListenerRegistry const&) = delete;
+    CPropertyListenerRegistry& operator=(CPropertyListenerRegistry const&) = delete;
 
-    OSStatus Install(std::uint32_t property);
-    OSStatus Install(std::uint32_t const* properties, int count);
-    OSStatus Remove(std::uint32_t property);
-    void Remove(std::uint32_t const* properties, int count);
+    // Removes every entry of this object, with the hardware listeners no
+    // other object needs.
     void RemoveAll();
-    bool HasEntry(std::uint32_t property) const;
-    bool RemoveEntry(std::uint32_t property);
     int GetEntryCount() const;
-    static bool HasEntryGlobally(std::uint32_t property);
 
-    static OSStatus ListenerCallback(std::uint32_t property, void* client);
+protected:
+    CPropertyListenerRegistry(Callback callback, void* user);
+    ~CPropertyListenerRegistry();
+
+    OSStatus Install(Entry const& entry);
+    OSStatus Remove(Entry const& entry);
+    bool HasEntry(Entry const& entry) const;
+    // Takes the entry out of this object only; the hardware listener stays.
+    bool RemoveEntry(Entry const& entry);
+    static bool HasEntryGlobally(Entry const& entry);
+
+    // Hands a notification of the entry to every object holding it, through
+    // invoke(callback, user), until one answers nonzero; answers that.
+    template <typename TInvoke>
+    static OSStatus Dispatch(Entry const& entry, TInvoke invoke);
 
 private:
-    bool HasEntryLocked(std::uint32_t property) const;
-    static bool HasEntryGloballyLocked(std::uint32_t property, CHardwarePropertyListener const* except);
-    static bool IsLinkedLocked(CHardwarePropertyListener const* object, std::uint64_t serial);
+    bool HasEntryLocked(Entry const& entry) const;
+    static bool HasEntryGloballyLocked(Entry const& entry, CPropertyListenerRegistry const* except);
+    static bool IsLinkedLocked(CPropertyListenerRegistry const* object, std::uint64_t serial);
     // Ends one dispatch to the object (under the mutex).
-    static void EndDispatchLocked(CHardwarePropertyListener* object, std::uint64_t serial);
+    static void EndDispatchLocked(CPropertyListenerRegistry* object, std::uint64_t serial);
 
-    std::vector<std::uint32_t> mEntries; // newest first
+    std::vector<Entry> mEntries; // newest first
     Callback const mCallback;
     void* const mUser;
     std::uint64_t mSerial;
@@ -219,68 +232,80 @@ private:
 
     static CMutex sMutex;
     static std::condition_variable sDispatchDone;
-    static std::vector<CHardwarePropertyListener*> sListenerList; // newest first
+    static std::vector<CPropertyListenerRegistry*> sListenerList; // newest first
     static std::uint64_t sNextSerial;
     static std::vector<std::uint64_t> sAbandoned; // serials destroyed during their own dispatch
 };
 
-// Device property listener objects: the same with an entry made of device
-// id, property, side and channel.
-class CDevicePropertyListener {
-public:
+// A hardware property listener's entry is the property.
+struct CHardwarePropertyListenerTraits {
+    typedef std::uint32_t Entry;
+    typedef OSStatus (*Callback)(std::uint32_t property, void* user);
+    static OSStatus AddListener(Entry property);
+    static OSStatus RemoveListener(Entry property);
+};
+
+// A device property listener's entry: device id, property, side and channel.
+struct CDevicePropertyEntry {
+    std::uint32_t mDevice;
+    std::uint32_t mProperty;
+    bool mIsInput;
+    std::uint32_t mChannel;
+    bool operator==(CDevicePropertyEntry const& other) const
+    {
+        return mDevice == other.mDevice && mProperty == other.mProperty && mIsInput == other.mIsInput &&
+               mChannel == other.mChannel;
+    }
+};
+
+struct CDevicePropertyListenerTraits {
+    typedef CDevicePropertyEntry Entry;
     typedef OSStatus (*Callback)(std::uint32_t device, std::uint32_t channel, bool isInput, std::uint32_t property,
                                  void* user);
+    static OSStatus AddListener(Entry const& entry);
+    static OSStatus RemoveListener(Entry const& entry);
+};
 
-    struct CEntry {
-        std::uint32_t mDevice;
-        std::uint32_t mProperty;
-        bool mIsInput;
-        std::uint32_t mChannel;
-        bool operator==(CEntry const& other) const
-        {
-            return mDevice == other.mDevice && mProperty == other.mProperty && mIsInput == other.mIsInput &&
-                   mChannel == other.mChannel;
-        }
-    };
+// Both registries are instantiated once, in CaAudioHardware.cpp.
+extern template class CPropertyListenerRegistry<CHardwarePropertyListenerTraits>;
+extern template class CPropertyListenerRegistry<CDevicePropertyListenerTraits>;
 
-    CDevicePropertyListener(Callback callback, void* user);
-    ~CDevicePropertyListener();
-    CDevicePropertyListener(CDevicePropertyListener const&) = delete;
-    CDevicePropertyListener& operator=(CDevicePropertyListener const&) = delete;
+// Hardware property listener objects sharing one hardware listener per
+// property.
+class CHardwarePropertyListener : public CPropertyListenerRegistry<CHardwarePropertyListenerTraits> {
+public:
+    CHardwarePropertyListener(Callback callback, void* user) : CPropertyListenerRegistry(callback, user) {}
+
+    using CPropertyListenerRegistry::Install;
+    OSStatus Install(std::uint32_t const* properties, int count);
+    using CPropertyListenerRegistry::Remove;
+    void Remove(std::uint32_t const* properties, int count);
+    using CPropertyListenerRegistry::HasEntry;
+    using CPropertyListenerRegistry::RemoveEntry;
+    using CPropertyListenerRegistry::HasEntryGlobally;
+
+    static OSStatus ListenerCallback(std::uint32_t property, void* client);
+};
+
+// Device property listener objects: the same with an entry made of device
+// id, property, side and channel.
+class CDevicePropertyListener : public CPropertyListenerRegistry<CDevicePropertyListenerTraits> {
+public:
+    typedef CDevicePropertyEntry CEntry;
+
+    CDevicePropertyListener(Callback callback, void* user) : CPropertyListenerRegistry(callback, user) {}
 
     OSStatus Install(std::uint32_t device, std::uint32_t property, bool isInput, std::uint32_t channel);
     OSStatus Install(std::uint32_t device, std::uint32_t const* properties, int count, bool isInput,
                      std::uint32_t channel);
     OSStatus Remove(std::uint32_t device, std::uint32_t property, bool isInput, std::uint32_t channel);
     void Remove(std::uint32_t device, std::uint32_t const* properties, int count, bool isInput, std::uint32_t channel);
-    void RemoveAll();
     bool HasEntry(std::uint32_t device, std::uint32_t property, bool isInput, std::uint32_t channel) const;
     bool RemoveEntry(std::uint32_t device, std::uint32_t property, bool isInput, std::uint32_t channel);
-    int GetEntryCount() const;
     static bool HasEntryGlobally(std::uint32_t device, std::uint32_t property, bool isInput, std::uint32_t channel);
 
     static OSStatus ListenerCallback(std::uint32_t device, std::uint32_t channel, bool isInput,
                                      std::uint32_t property, void* client);
-
-private:
-    bool HasEntryLocked(CEntry const& entry) const;
-    static bool HasEntryGloballyLocked(CEntry const& entry, CDevicePropertyListener const* except);
-    static bool IsLinkedLocked(CDevicePropertyListener const* object, std::uint64_t serial);
-    // Ends one dispatch to the object (under the mutex).
-    static void EndDispatchLocked(CDevicePropertyListener* object, std::uint64_t serial);
-
-    std::vector<CEntry> mEntries; // newest first
-    Callback const mCallback;
-    void* const mUser;
-    std::uint64_t mSerial;
-    int mDispatching;
-    std::thread::id mDispatchThread;
-
-    static CMutex sMutex;
-    static std::condition_variable sDispatchDone;
-    static std::vector<CDevicePropertyListener*> sListenerList; // newest first
-    static std::uint64_t sNextSerial;
-    static std::vector<std::uint64_t> sAbandoned; // serials destroyed during their own dispatch
 };
 
 } // namespace CoreAudio

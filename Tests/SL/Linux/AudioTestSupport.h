@@ -1,8 +1,8 @@
 #pragma once
 
-// Shared pieces of the audio-device tests: in-memory sample streams of any
-// byte order, a fixture over the virtual backend, and decoders of captured
-// device bytes.
+// Shared pieces of the audio-device tests: in-memory sample streams (input
+// of any byte order; the recording output is the buffer tests' own), a
+// fixture over the virtual backend, and decoders of captured device bytes.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SL/Com/Buffer/MemorySampleIterators.h"
 #include "SL/Com/Buffer/SampleIterator.h"
 #include "SL/Com/Model/BitDepth.h"
 #include "SL/Com/Model/SampleAttribute.h"
@@ -57,32 +58,7 @@ private:
 
 // An output stream that records up to a capacity of samples.
 template <int N>
-class CAudioOutput : public SL::ITypedOutputSampleIterator<N> {
-public:
-    typedef typename SL::CSampleIteratorValue<N>::Type T;
-
-    CAudioOutput(std::size_t capacity, int channels, double rate)
-        : mCapacity(capacity), mPending(), mAttribute(SL::CBitDepth(N), rate, channels, 0, GT::CEndianness::sPlatform)
-    {
-    }
-
-    bool HasNext() override { return mValues.size() < mCapacity; }
-    void Next() override { mValues.push_back(mPending); }
-    void Set(T const& value) override { mPending = value; }
-    SL::CSampleAttribute const& GetAttribute() const override { return mAttribute; }
-    std::int64_t ToCurrentFrame(std::int64_t count) const override { return count; }
-    void SetLocation(std::int32_t) override {}
-    std::int32_t GetLocation() const override { return 0; }
-    std::int32_t TellLocation(std::int32_t) const override { return 0; }
-
-    std::vector<T> const& Values() const { return mValues; }
-
-private:
-    std::size_t mCapacity;
-    T mPending;
-    std::vector<T> mValues;
-    SL::CSampleAttribute mAttribute;
-};
+using CAudioOutput = CVectorOutputIterator<N>;
 
 inline std::vector<float> ToFloats(std::vector<unsigned char> const& bytes)
 {
@@ -149,20 +125,24 @@ protected:
                                            AudioHardware::AudioStreamBasicDescription const& format,
                                            std::uint32_t frames = 256)
     {
-        CBackend::CDeviceDescription description;
-        description.mName = name;
-        description.mOutputFormat = format;
-        description.mBufferFrameSize = frames;
-        return mHardware->AddDevice(description);
+        return AddOneSided(name, false, format, frames);
     }
 
     AudioHardware::AudioDeviceID AddInput(std::string const& name,
                                           AudioHardware::AudioStreamBasicDescription const& format,
                                           std::uint32_t frames = 256)
     {
+        return AddOneSided(name, true, format, frames);
+    }
+
+    // A device with a stream on one side only.
+    AudioHardware::AudioDeviceID AddOneSided(std::string const& name, bool isInput,
+                                             AudioHardware::AudioStreamBasicDescription const& format,
+                                             std::uint32_t frames)
+    {
         CBackend::CDeviceDescription description;
         description.mName = name;
-        description.mInputFormat = format;
+        (isInput ? description.mInputFormat : description.mOutputFormat) = format;
         description.mBufferFrameSize = frames;
         return mHardware->AddDevice(description);
     }

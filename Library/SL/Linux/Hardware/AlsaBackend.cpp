@@ -136,38 +136,21 @@ public:
 
     OSStatus GetHardwarePropertyInfo(PropertyID property, std::uint32_t& size) override
     {
-        switch (property) {
-        case kAudioHardwarePropertyDevices: {
+        // Only the device list needs the lock and a fresh look at the cards.
+        return GetHardwarePropertySize(property, size, [this] {
             std::lock_guard<std::mutex> const lock(mMutex);
             Refresh();
-            size = static_cast<std::uint32_t>(mListed.size() * sizeof(AudioDeviceID));
-            return kAudioHardwareNoError;
-        }
-        case kAudioHardwarePropertyDefaultInputDevice:
-        case kAudioHardwarePropertyDefaultOutputDevice:
-            size = sizeof(AudioDeviceID);
-            return kAudioHardwareNoError;
-        default:
-            size = 0;
-            return kAudioHardwareUnknownPropertyError;
-        }
+            return mListed.size();
+        });
     }
 
     OSStatus GetHardwareProperty(PropertyID property, std::uint32_t& size, void* data) override
     {
         std::lock_guard<std::mutex> const lock(mMutex);
         switch (property) {
-        case kAudioHardwarePropertyDevices: {
+        case kAudioHardwarePropertyDevices:
             Refresh();
-            std::uint32_t const count =
-                std::min<std::uint32_t>(size / sizeof(AudioDeviceID), static_cast<std::uint32_t>(mListed.size()));
-            if (count > 0 && data == nullptr)
-                return kAudioHardwareBadPropertySizeError;
-            if (count > 0)
-                std::memcpy(data, mListed.data(), count * sizeof(AudioDeviceID));
-            size = count * static_cast<std::uint32_t>(sizeof(AudioDeviceID));
-            return kAudioHardwareNoError;
-        }
+            return ReadDeviceList(mListed, size, data);
         case kAudioHardwarePropertyDefaultInputDevice:
         case kAudioHardwarePropertyDefaultOutputDevice: {
             if (data == nullptr || size < sizeof(AudioDeviceID))
@@ -222,24 +205,16 @@ public:
         if (device == nullptr)
             return kAudioHardwareBadDeviceError;
         switch (property) {
-        case kAudioDevicePropertyDeviceName: {
-            if (data == nullptr || size == 0)
-                return kAudioHardwareBadPropertySizeError;
-            std::uint32_t const count =
-                std::min<std::uint32_t>(size - 1, static_cast<std::uint32_t>(device->mName.size()));
-            std::memcpy(data, device->mName.data(), count);
-            static_cast<char*>(data)[count] = '\0';
-            size = count + 1;
-            return kAudioHardwareNoError;
-        }
+        case kAudioDevicePropertyDeviceName:
+            return ReadName(device->mName, size, data);
         case kAudioDevicePropertyDeviceIsAlive:
-            return Scalar<std::uint32_t>(device->mAlive.load() && device->mPresent ? 1u : 0u, size, data);
+            return ReadScalar<std::uint32_t>(device->mAlive.load() && device->mPresent ? 1u : 0u, size, data);
         case kAudioDevicePropertyBufferFrameSize:
-            return Scalar<std::uint32_t>(kCycleFrames, size, data);
+            return ReadScalar<std::uint32_t>(kCycleFrames, size, data);
         case kAudioDevicePropertyStreamFormat:
             if (isInput != device->mIsInput || !Probe(*device))
                 return kAudioHardwareUnknownPropertyError;
-            return Scalar(device->mFormat, size, data);
+            return ReadScalar(device->mFormat, size, data);
         default:
             return kAudioHardwareUnknownPropertyError;
         }
@@ -367,16 +342,6 @@ private:
         std::unique_ptr<CRun> mRun;
         CAlsaRunStatistics mLastRun;
     };
-
-    template <typename T>
-    static OSStatus Scalar(T const& value, std::uint32_t& size, void* data)
-    {
-        if (data == nullptr || size < sizeof(T))
-            return kAudioHardwareBadPropertySizeError;
-        std::memcpy(data, &value, sizeof(T));
-        size = sizeof(T);
-        return kAudioHardwareNoError;
-    }
 
     CDevice* Find(AudioDeviceID id)
     {
@@ -588,6 +553,28 @@ private:
         return std::chrono::steady_clock::now() - progress < kLostAfter;
     }
 
+    // Moves one cycle's frames between the block and the device through
+    // transfer (snd_pcm_readi or snd_pcm_writei), resuming after short
+    // transfers, until done reaches frames or the run is stopped; false when
+    // the device is lost.
+    template <typename TTransfer>
+    bool TransferCycle(CRun& run, TTransfer transfer, unsigned char* block, std::uint32_t frames,
+                       std::uint32_t bytesPerFrame, std::uint32_t& done,
+                       std::chrono::steady_clock::time_point& progress)
+    {
+        while (done < frames && !run.mStop.load()) {
+            snd_pcm_sframes_t const moved =
+                transfer(run.mPcm, block + static_cast<std::size_t>(done) * bytesPerFrame, frames - done);
+            if (moved > 0) {
+                done += static_cast<std::uint32_t>(moved);
+                progress = std::chrono::steady_clock::now();
+            } else if (!Recover(run, moved == 0 ? -EAGAIN : moved, progress)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     void RunBody(CRun* run)
     {
         std::uint32_t const frames = kCycleFrames;
@@ -604,18 +591,7 @@ private:
         while (!run->mStop.load() && !lost) {
             if (run->mIsInput) {
                 std::uint32_t done = 0;
-                while (done < frames && !run->mStop.load()) {
-                    snd_pcm_sframes_t const got =
-                        snd_pcm_readi(run->mPcm, block.data() + static_cast<std::size_t>(done) * bytesPerFrame,
-                                      frames - done);
-                    if (got > 0) {
-                        done += static_cast<std::uint32_t>(got);
-                        progress = std::chrono::steady_clock::now();
-                    } else if (!Recover(*run, got == 0 ? -EAGAIN : got, progress)) {
-                        lost = true;
-                        break;
-                    }
-                }
+                lost = !TransferCycle(*run, &snd_pcm_readi, block.data(), frames, bytesPerFrame, done, progress);
                 if (done < frames)
                     continue;
             } else {
@@ -638,18 +614,7 @@ private:
             sampleTime += frames;
             if (!run->mIsInput) {
                 std::uint32_t done = 0;
-                while (done < frames && !run->mStop.load()) {
-                    snd_pcm_sframes_t const put =
-                        snd_pcm_writei(run->mPcm, block.data() + static_cast<std::size_t>(done) * bytesPerFrame,
-                                       frames - done);
-                    if (put > 0) {
-                        done += static_cast<std::uint32_t>(put);
-                        progress = std::chrono::steady_clock::now();
-                    } else if (!Recover(*run, put == 0 ? -EAGAIN : put, progress)) {
-                        lost = true;
-                        break;
-                    }
-                }
+                lost = !TransferCycle(*run, &snd_pcm_writei, block.data(), frames, bytesPerFrame, done, progress);
             }
         }
         if (!lost && !run->mIsInput) {

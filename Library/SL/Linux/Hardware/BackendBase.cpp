@@ -1,6 +1,31 @@
 #include "SL/Linux/Hardware/BackendBase.h"
 
+#include <algorithm>
+
 namespace AudioHardware {
+
+OSStatus CBackendBase::ReadDeviceList(std::vector<AudioDeviceID> const& devices, std::uint32_t& size, void* data)
+{
+    std::uint32_t const count =
+        std::min<std::uint32_t>(size / sizeof(AudioDeviceID), static_cast<std::uint32_t>(devices.size()));
+    if (count > 0 && data == nullptr)
+        return kAudioHardwareBadPropertySizeError;
+    if (count > 0)
+        std::memcpy(data, devices.data(), count * sizeof(AudioDeviceID));
+    size = count * static_cast<std::uint32_t>(sizeof(AudioDeviceID));
+    return kAudioHardwareNoError;
+}
+
+OSStatus CBackendBase::ReadName(std::string const& name, std::uint32_t& size, void* data)
+{
+    if (data == nullptr || size == 0)
+        return kAudioHardwareBadPropertySizeError;
+    std::uint32_t const count = std::min<std::uint32_t>(size - 1, static_cast<std::uint32_t>(name.size()));
+    std::memcpy(data, name.data(), count);
+    static_cast<char*>(data)[count] = '\0';
+    size = count + 1;
+    return kAudioHardwareNoError;
+}
 
 OSStatus CBackendBase::AddHardwarePropertyListener(PropertyID property, AudioHardwarePropertyListenerProc proc,
                                                    void* client)

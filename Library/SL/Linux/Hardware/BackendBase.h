@@ -1,11 +1,14 @@
 #pragma once
 
 // What both backends share: the registries of hardware and device property
-// listeners and their dispatch. Dispatch calls a snapshot taken under the
+// listeners and their dispatch, and the answers both give alike (property
+// sizes, values, the device list, names). Dispatch calls a snapshot taken under the
 // registry's lock, outside the lock, so that a listener may add or remove
 // listeners (itself included) while it is being called.
 
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "SL/Linux/Hardware/AudioHardware.h"
@@ -38,6 +41,41 @@ protected:
 
     // Whether the device exists (listeners can only be installed on one).
     virtual bool HasDevice(AudioDeviceID device) const = 0;
+
+    // The sizes of the hardware properties; countDevices, called for the
+    // device list only, gives the number of devices.
+    template <typename TCountDevices>
+    static OSStatus GetHardwarePropertySize(PropertyID property, std::uint32_t& size, TCountDevices countDevices)
+    {
+        switch (property) {
+        case kAudioHardwarePropertyDevices:
+            size = static_cast<std::uint32_t>(countDevices() * sizeof(AudioDeviceID));
+            return kAudioHardwareNoError;
+        case kAudioHardwarePropertyDefaultInputDevice:
+        case kAudioHardwarePropertyDefaultOutputDevice:
+            size = sizeof(AudioDeviceID);
+            return kAudioHardwareNoError;
+        default:
+            size = 0;
+            return kAudioHardwareUnknownPropertyError;
+        }
+    }
+
+    // Answers a fixed-size value when the caller's room holds it.
+    template <typename T>
+    static OSStatus ReadScalar(T const& value, std::uint32_t& size, void* data)
+    {
+        if (data == nullptr || size < sizeof(T))
+            return kAudioHardwareBadPropertySizeError;
+        std::memcpy(data, &value, sizeof(T));
+        size = sizeof(T);
+        return kAudioHardwareNoError;
+    }
+
+    // Answers as many of the device ids as the caller's room holds.
+    static OSStatus ReadDeviceList(std::vector<AudioDeviceID> const& devices, std::uint32_t& size, void* data);
+    // Answers the name cut to the caller's room, always terminated.
+    static OSStatus ReadName(std::string const& name, std::uint32_t& size, void* data);
 
 private:
     struct CHardwareEntry {

@@ -15,16 +15,6 @@ std::uint64_t NowNanoseconds()
             .count());
 }
 
-template <typename T>
-OSStatus ReadScalar(T const& value, std::uint32_t& size, void* data)
-{
-    if (data == nullptr || size < sizeof(T))
-        return kAudioHardwareBadPropertySizeError;
-    std::memcpy(data, &value, sizeof(T));
-    size = sizeof(T);
-    return kAudioHardwareNoError;
-}
-
 } // namespace
 
 CVirtualBackend::CVirtualBackend() {}
@@ -325,34 +315,15 @@ int CVirtualBackend::GetStartCount(AudioDeviceID device) const
 OSStatus CVirtualBackend::GetHardwarePropertyInfo(PropertyID property, std::uint32_t& size)
 {
     std::lock_guard<std::mutex> const lock(mMutex);
-    switch (property) {
-    case kAudioHardwarePropertyDevices:
-        size = static_cast<std::uint32_t>(mOrder.size() * sizeof(AudioDeviceID));
-        return kAudioHardwareNoError;
-    case kAudioHardwarePropertyDefaultInputDevice:
-    case kAudioHardwarePropertyDefaultOutputDevice:
-        size = sizeof(AudioDeviceID);
-        return kAudioHardwareNoError;
-    default:
-        size = 0;
-        return kAudioHardwareUnknownPropertyError;
-    }
+    return GetHardwarePropertySize(property, size, [this] { return mOrder.size(); });
 }
 
 OSStatus CVirtualBackend::GetHardwareProperty(PropertyID property, std::uint32_t& size, void* data)
 {
     std::lock_guard<std::mutex> const lock(mMutex);
     switch (property) {
-    case kAudioHardwarePropertyDevices: {
-        std::uint32_t const count = std::min<std::uint32_t>(size / sizeof(AudioDeviceID),
-                                                            static_cast<std::uint32_t>(mOrder.size()));
-        if (count > 0 && data == nullptr)
-            return kAudioHardwareBadPropertySizeError;
-        if (count > 0)
-            std::memcpy(data, mOrder.data(), count * sizeof(AudioDeviceID));
-        size = count * static_cast<std::uint32_t>(sizeof(AudioDeviceID));
-        return kAudioHardwareNoError;
-    }
+    case kAudioHardwarePropertyDevices:
+        return ReadDeviceList(mOrder, size, data);
     case kAudioHardwarePropertyDefaultInputDevice:
         return ReadScalar(mDefaultInput, size, data);
     case kAudioHardwarePropertyDefaultOutputDevice:
@@ -414,16 +385,8 @@ OSStatus CVirtualBackend::GetDeviceProperty(AudioDeviceID device, std::uint32_t 
     AudioStreamBasicDescription const& format =
         isInput ? found->mDescription.mInputFormat : found->mDescription.mOutputFormat;
     switch (property) {
-    case kAudioDevicePropertyDeviceName: {
-        std::string const& name = found->mDescription.mName;
-        if (data == nullptr || size == 0)
-            return kAudioHardwareBadPropertySizeError;
-        std::uint32_t const count = std::min<std::uint32_t>(size - 1, static_cast<std::uint32_t>(name.size()));
-        std::memcpy(data, name.data(), count);
-        static_cast<char*>(data)[count] = '\0';
-        size = count + 1;
-        return kAudioHardwareNoError;
-    }
+    case kAudioDevicePropertyDeviceName:
+        return ReadName(found->mDescription.mName, size, data);
     case kAudioDevicePropertyDeviceIsAlive:
         return ReadScalar<std::uint32_t>(found->mAlive ? 1u : 0u, size, data);
     case kAudioDevicePropertyStreamFormat:

@@ -2,7 +2,7 @@
 
 // In-memory sample iterators for the buffer tests: an input stream over a
 // vector of values and an output stream that records into a vector up to a
-// capacity.
+// capacity (the audio-device tests record with it too).
 
 #include <cstdint>
 #include <vector>
@@ -60,9 +60,8 @@ class CVectorOutputIterator : public SL::ITypedOutputSampleIterator<N> {
 public:
     typedef typename SL::CSampleIteratorValue<N>::Type T;
 
-    CVectorOutputIterator(std::size_t capacity, int channels)
-        : mCapacity(capacity), mPending(),
-          mAttribute(SL::CBitDepth(N), 44100.0, channels, 0, GT::CEndianness::sPlatform)
+    CVectorOutputIterator(std::size_t capacity, int channels, double rate = 44100.0)
+        : mCapacity(capacity), mPending(), mAttribute(SL::CBitDepth(N), rate, channels, 0, GT::CEndianness::sPlatform)
     {
     }
 
