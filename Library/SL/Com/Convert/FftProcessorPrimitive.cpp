@@ -99,42 +99,7 @@ inline void FrequencyButterfly(double* a, double* b, double const* w) {
 // value goes through the same operations as in the two-wide butterflies.
 typedef double CQuad __attribute__((vector_size(32)));
 
-// a := a + b, b := (a - b) w, on two complex values each; the factors are in
-// their stored form, w1 (wr, wr) and w2 (-wi, wi) for each of the two.
-__attribute__((target("avx2"), always_inline)) inline void QuadFrequencyButterfly(
-    CQuad& a, CQuad& b, CQuad const& w1, CQuad const& w2) {
-    CQuad const d = a - b;
-    CQuad const swapped = __builtin_shufflevector(d, d, 1, 0, 3, 2);
-    a = a + b;
-    b = w1 * d + w2 * swapped;
-}
-
-// The inverse's butterfly with the conjugate factor on two complex values
-// each: a := a + t, b := a - t, t = (wr, wr) b - (-wi, wi) b'.
-__attribute__((target("avx2"), always_inline)) inline void QuadTimeButterfly(
-    CQuad& a, CQuad& b, CQuad const& w1, CQuad const& w2) {
-    CQuad const swapped = __builtin_shufflevector(b, b, 1, 0, 3, 2);
-    CQuad const t = w1 * b - w2 * swapped;
-    b = a - t;
-    a = a + t;
-}
-
-// Rotators j and j + 1 of the table at the given stride, spread into the
-// stored factor form on the way.
-__attribute__((target("avx2"), always_inline)) inline void SpreadRotators(
-    double const* table, std::size_t j, std::size_t stride, CQuad& w1, CQuad& w2) {
-    double const* const t0 = table + 2u * j * stride;
-    double const* const t1 = t0 + 2u * stride;
-    w1 = CQuad{t0[0], t0[0], t1[0], t1[0]};
-    w2 = CQuad{-t0[1], t0[1], -t1[1], t1[1]};
-}
-
-// One group's butterflies, forward or inverse. The factors are the span's
-// own stored copy, or (Strided, for spans too long to keep a copy) the
-// rotator table at the given stride: factor j is table[j * stride].
-template <bool Inverse, bool Strided>
-__attribute__((target("avx2"))) void AvxGroup(
-    double* za, double* zb, double const* factors, std::size_t stride, std::size_t half) {
+__attribute__((target("avx2"))) void AvxFrequencyGroup(double* za, double* zb, double const* factors, std::size_t half) {
     for (std::size_t j = 0; j < half; j += 2u) {
         CQuad a;
         CQuad b;
@@ -142,19 +107,76 @@ __attribute__((target("avx2"))) void AvxGroup(
         CQuad w2;
         __builtin_memcpy(&a, za + 2u * j, sizeof a);
         __builtin_memcpy(&b, zb + 2u * j, sizeof b);
-        if (Strided) {
-            SpreadRotators(factors, j, stride, w1, w2);
-        } else {
-            __builtin_memcpy(&w1, factors + 4u * j, sizeof w1);
-            __builtin_memcpy(&w2, factors + 4u * j + 4u, sizeof w2);
-        }
-        if (Inverse) {
-            QuadTimeButterfly(a, b, w1, w2);
-        } else {
-            QuadFrequencyButterfly(a, b, w1, w2);
-        }
-        __builtin_memcpy(za + 2u * j, &a, sizeof a);
-        __builtin_memcpy(zb + 2u * j, &b, sizeof b);
+        __builtin_memcpy(&w1, factors + 4u * j, sizeof w1);
+        __builtin_memcpy(&w2, factors + 4u * j + 4u, sizeof w2);
+        CQuad const d = a - b;
+        CQuad const swapped = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+        CQuad const sum = a + b;
+        CQuad const product = w1 * d + w2 * swapped;
+        __builtin_memcpy(za + 2u * j, &sum, sizeof sum);
+        __builtin_memcpy(zb + 2u * j, &product, sizeof product);
+    }
+}
+
+__attribute__((target("avx2"))) void AvxTimeGroup(double* za, double* zb, double const* factors, std::size_t half) {
+    for (std::size_t j = 0; j < half; j += 2u) {
+        CQuad a;
+        CQuad b;
+        CQuad w1;
+        CQuad w2;
+        __builtin_memcpy(&a, za + 2u * j, sizeof a);
+        __builtin_memcpy(&b, zb + 2u * j, sizeof b);
+        __builtin_memcpy(&w1, factors + 4u * j, sizeof w1);
+        __builtin_memcpy(&w2, factors + 4u * j + 4u, sizeof w2);
+        CQuad const swapped = __builtin_shufflevector(b, b, 1, 0, 3, 2);
+        CQuad const t = w1 * b - w2 * swapped;
+        CQuad const difference = a - t;
+        CQuad const sum = a + t;
+        __builtin_memcpy(zb + 2u * j, &difference, sizeof difference);
+        __builtin_memcpy(za + 2u * j, &sum, sizeof sum);
+    }
+}
+
+// The same two groups with the factors taken from the rotator table at the
+// given stride (spans too long to keep their own copy of the factors): factor
+// j is table[j * stride], spread into the stored form on the way.
+__attribute__((target("avx2"))) void AvxFrequencyGroupStrided(
+    double* za, double* zb, double const* table, std::size_t stride, std::size_t half) {
+    for (std::size_t j = 0; j < half; j += 2u) {
+        double const* const t0 = table + 2u * j * stride;
+        double const* const t1 = t0 + 2u * stride;
+        CQuad const w1 = {t0[0], t0[0], t1[0], t1[0]};
+        CQuad const w2 = {-t0[1], t0[1], -t1[1], t1[1]};
+        CQuad a;
+        CQuad b;
+        __builtin_memcpy(&a, za + 2u * j, sizeof a);
+        __builtin_memcpy(&b, zb + 2u * j, sizeof b);
+        CQuad const d = a - b;
+        CQuad const swapped = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+        CQuad const sum = a + b;
+        CQuad const product = w1 * d + w2 * swapped;
+        __builtin_memcpy(za + 2u * j, &sum, sizeof sum);
+        __builtin_memcpy(zb + 2u * j, &product, sizeof product);
+    }
+}
+
+__attribute__((target("avx2"))) void AvxTimeGroupStrided(
+    double* za, double* zb, double const* table, std::size_t stride, std::size_t half) {
+    for (std::size_t j = 0; j < half; j += 2u) {
+        double const* const t0 = table + 2u * j * stride;
+        double const* const t1 = t0 + 2u * stride;
+        CQuad const w1 = {t0[0], t0[0], t1[0], t1[0]};
+        CQuad const w2 = {-t0[1], t0[1], -t1[1], t1[1]};
+        CQuad a;
+        CQuad b;
+        __builtin_memcpy(&a, za + 2u * j, sizeof a);
+        __builtin_memcpy(&b, zb + 2u * j, sizeof b);
+        CQuad const swapped = __builtin_shufflevector(b, b, 1, 0, 3, 2);
+        CQuad const t = w1 * b - w2 * swapped;
+        CQuad const difference = a - t;
+        CQuad const sum = a + t;
+        __builtin_memcpy(zb + 2u * j, &difference, sizeof difference);
+        __builtin_memcpy(za + 2u * j, &sum, sizeof sum);
     }
 }
 
@@ -164,23 +186,24 @@ __attribute__((target("avx2"))) void AvxGroup(
 // (q = m / 4) go through exactly the butterflies of the two separate passes:
 // the forward transform takes span m first, the inverse span m / 2 first.
 // table is the rotator table, s the stride of span m in it.
-template <bool Inverse>
-__attribute__((target("avx2"))) void AvxFused(double* z, double const* table, std::size_t s, std::size_t q) {
+__attribute__((target("avx2"))) void AvxFusedFrequency(double* z, double const* table, std::size_t s, std::size_t q) {
     for (std::size_t j = 0; j < q; j += 2u) {
         double* const pa = z + 2u * j;
         double* const pb = pa + 2u * q;
         double* const pc = pb + 2u * q;
         double* const pd = pc + 2u * q;
-        // Span m: factors j and j + q; span m / 2 (stride 2 s): factor j.
-        CQuad uw1;
-        CQuad uw2;
-        CQuad vw1;
-        CQuad vw2;
-        CQuad xw1;
-        CQuad xw2;
-        SpreadRotators(table, j, s, uw1, uw2);
-        SpreadRotators(table, j + q, s, vw1, vw2);
-        SpreadRotators(table, j, 2u * s, xw1, xw2);
+        double const* const u0 = table + 2u * j * s;
+        double const* const u1 = u0 + 2u * s;
+        double const* const v0 = table + 2u * (j + q) * s;
+        double const* const v1 = v0 + 2u * s;
+        double const* const x0 = table + 4u * j * s;
+        double const* const x1 = x0 + 4u * s;
+        CQuad const uw1 = {u0[0], u0[0], u1[0], u1[0]};
+        CQuad const uw2 = {-u0[1], u0[1], -u1[1], u1[1]};
+        CQuad const vw1 = {v0[0], v0[0], v1[0], v1[0]};
+        CQuad const vw2 = {-v0[1], v0[1], -v1[1], v1[1]};
+        CQuad const xw1 = {x0[0], x0[0], x1[0], x1[0]};
+        CQuad const xw2 = {-x0[1], x0[1], -x1[1], x1[1]};
         CQuad a;
         CQuad b;
         CQuad c;
@@ -189,25 +212,79 @@ __attribute__((target("avx2"))) void AvxFused(double* z, double const* table, st
         __builtin_memcpy(&b, pb, sizeof b);
         __builtin_memcpy(&c, pc, sizeof c);
         __builtin_memcpy(&d, pd, sizeof d);
-        if (Inverse) {
-            // Span m / 2: (a, b) and (c, d), both by factor j of that span.
-            QuadTimeButterfly(a, b, xw1, xw2);
-            QuadTimeButterfly(c, d, xw1, xw2);
-            // Span m: (a, c) by factor j, (b, d) by factor j + q.
-            QuadTimeButterfly(a, c, uw1, uw2);
-            QuadTimeButterfly(b, d, vw1, vw2);
-        } else {
-            // Span m: (a, c) by factor j, (b, d) by factor j + q.
-            QuadFrequencyButterfly(a, c, uw1, uw2);
-            QuadFrequencyButterfly(b, d, vw1, vw2);
-            // Span m / 2: (a, b) and (c, d), both by factor j of that span.
-            QuadFrequencyButterfly(a, b, xw1, xw2);
-            QuadFrequencyButterfly(c, d, xw1, xw2);
-        }
-        __builtin_memcpy(pa, &a, sizeof a);
-        __builtin_memcpy(pb, &b, sizeof b);
-        __builtin_memcpy(pc, &c, sizeof c);
-        __builtin_memcpy(pd, &d, sizeof d);
+        // Span m: (a, c) by factor j, (b, d) by factor j + q.
+        CQuad const ac = a - c;
+        CQuad const bd = b - d;
+        CQuad const acs = __builtin_shufflevector(ac, ac, 1, 0, 3, 2);
+        CQuad const bds = __builtin_shufflevector(bd, bd, 1, 0, 3, 2);
+        CQuad const a1 = a + c;
+        CQuad const c1 = uw1 * ac + uw2 * acs;
+        CQuad const b1 = b + d;
+        CQuad const d1 = vw1 * bd + vw2 * bds;
+        // Span m / 2: (a, b) and (c, d), both by factor j of that span.
+        CQuad const ab = a1 - b1;
+        CQuad const cd = c1 - d1;
+        CQuad const abs = __builtin_shufflevector(ab, ab, 1, 0, 3, 2);
+        CQuad const cds = __builtin_shufflevector(cd, cd, 1, 0, 3, 2);
+        CQuad const a2 = a1 + b1;
+        CQuad const b2 = xw1 * ab + xw2 * abs;
+        CQuad const c2 = c1 + d1;
+        CQuad const d2 = xw1 * cd + xw2 * cds;
+        __builtin_memcpy(pa, &a2, sizeof a2);
+        __builtin_memcpy(pb, &b2, sizeof b2);
+        __builtin_memcpy(pc, &c2, sizeof c2);
+        __builtin_memcpy(pd, &d2, sizeof d2);
+    }
+}
+
+__attribute__((target("avx2"))) void AvxFusedTime(double* z, double const* table, std::size_t s, std::size_t q) {
+    for (std::size_t j = 0; j < q; j += 2u) {
+        double* const pa = z + 2u * j;
+        double* const pb = pa + 2u * q;
+        double* const pc = pb + 2u * q;
+        double* const pd = pc + 2u * q;
+        double const* const u0 = table + 2u * j * s;
+        double const* const u1 = u0 + 2u * s;
+        double const* const v0 = table + 2u * (j + q) * s;
+        double const* const v1 = v0 + 2u * s;
+        double const* const x0 = table + 4u * j * s;
+        double const* const x1 = x0 + 4u * s;
+        CQuad const uw1 = {u0[0], u0[0], u1[0], u1[0]};
+        CQuad const uw2 = {-u0[1], u0[1], -u1[1], u1[1]};
+        CQuad const vw1 = {v0[0], v0[0], v1[0], v1[0]};
+        CQuad const vw2 = {-v0[1], v0[1], -v1[1], v1[1]};
+        CQuad const xw1 = {x0[0], x0[0], x1[0], x1[0]};
+        CQuad const xw2 = {-x0[1], x0[1], -x1[1], x1[1]};
+        CQuad a;
+        CQuad b;
+        CQuad c;
+        CQuad d;
+        __builtin_memcpy(&a, pa, sizeof a);
+        __builtin_memcpy(&b, pb, sizeof b);
+        __builtin_memcpy(&c, pc, sizeof c);
+        __builtin_memcpy(&d, pd, sizeof d);
+        // Span m / 2: (a, b) and (c, d), both by factor j of that span.
+        CQuad const bs = __builtin_shufflevector(b, b, 1, 0, 3, 2);
+        CQuad const ds = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+        CQuad const tb = xw1 * b - xw2 * bs;
+        CQuad const td = xw1 * d - xw2 * ds;
+        CQuad const b1 = a - tb;
+        CQuad const a1 = a + tb;
+        CQuad const d1 = c - td;
+        CQuad const c1 = c + td;
+        // Span m: (a, c) by factor j, (b, d) by factor j + q.
+        CQuad const c1s = __builtin_shufflevector(c1, c1, 1, 0, 3, 2);
+        CQuad const d1s = __builtin_shufflevector(d1, d1, 1, 0, 3, 2);
+        CQuad const tc = uw1 * c1 - uw2 * c1s;
+        CQuad const tdd = vw1 * d1 - vw2 * d1s;
+        CQuad const c2 = a1 - tc;
+        CQuad const a2 = a1 + tc;
+        CQuad const d2 = b1 - tdd;
+        CQuad const b2 = b1 + tdd;
+        __builtin_memcpy(pa, &a2, sizeof a2);
+        __builtin_memcpy(pb, &b2, sizeof b2);
+        __builtin_memcpy(pc, &c2, sizeof c2);
+        __builtin_memcpy(pd, &d2, sizeof d2);
     }
 }
 
@@ -345,10 +422,16 @@ void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::siz
         }
 #if defined(QX_FFT_AVX2)
         if (mAvx2) {
-            if (copied) {
-                AvxGroup<Inverse, false>(za, zb, factors, stride, half);
+            if (!copied) {
+                if (Inverse) {
+                    AvxTimeGroupStrided(za, zb, table, stride, half);
+                } else {
+                    AvxFrequencyGroupStrided(za, zb, table, stride, half);
+                }
+            } else if (Inverse) {
+                AvxTimeGroup(za, zb, factors, half);
             } else {
-                AvxGroup<Inverse, true>(za, zb, table, stride, half);
+                AvxFrequencyGroup(za, zb, factors, half);
             }
             continue;
         }
@@ -397,7 +480,11 @@ void CFftProcessorPrimitive::FusedPass(double* data, std::size_t n) const {
     std::size_t const q = n / 4u;
 #if defined(QX_FFT_AVX2)
     if (mAvx2) {
-        AvxFused<Inverse>(data, table, s, q);
+        if (Inverse) {
+            AvxFusedTime(data, table, s, q);
+        } else {
+            AvxFusedFrequency(data, table, s, q);
+        }
         return;
     }
 #endif

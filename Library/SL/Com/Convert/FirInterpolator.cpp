@@ -58,6 +58,7 @@ std::int32_t const kLargestTableTapCount = 64;
 // x and y point at the first tap's samples (y may be null). Every value is
 // made by the same operations in the same order whichever of the two forms
 // makes it, so that a value does not depend on its neighbours.
+static_assert(kDegree >= 1 && kDegree <= 5, "the Horner steps below are written out up to degree 5");
 typedef double CQuad __attribute__((vector_size(32)));
 #define QX_LOAD(v, p) __builtin_memcpy(&(v), (p), sizeof(CQuad))
 #define QX_BROADCAST(v, s) (v) = CQuad{(s), (s), (s), (s)}
@@ -93,80 +94,133 @@ __attribute__((target("avx2"))) std::int32_t AvxInterpolate(double const* block,
     return i;
 }
 
-// The Horner chains of three values (factors u) over Quads quads of taps
-// at a side by side, so that they overlap: w[n][k] is the chain of value n
-// on taps a + 4 k. Each lane sums its powers in order.
-template <int Quads>
-__attribute__((target("avx2"), always_inline)) inline void AvxHornerThree(
-    double const* a, std::int32_t t, CQuad const* u, CQuad (*w)[Quads]) {
-    CQuad c[Quads];
-    for (int k = 0; k < Quads; ++k) {
-        QX_LOAD(c[k], a + 4 * k);
-        for (int n = 0; n < 3; ++n) {
-            w[n][k] = c[k];
-        }
-    }
-    for (std::int32_t d = 1; d <= kDegree; ++d) {
-        for (int k = 0; k < Quads; ++k) {
-            QX_LOAD(c[k], a + d * t + 4 * k);
-        }
-        for (int n = 0; n < 3; ++n) {
-            for (int k = 0; k < Quads; ++k) {
-                w[n][k] = w[n][k] * u[n] + c[k];
-            }
-        }
-    }
-}
-
-// Adds the chains' products with the samples from tap i on to the three
-// values' sums, quad after quad, so that each lane sums its taps in order.
-template <int Quads>
-__attribute__((target("avx2"), always_inline)) inline void AvxAccumulateThree(CQuad const (*w)[Quads],
-    double const* const* x, double const* const* y, std::int32_t i, CQuad* ax, CQuad* ay) {
-    CQuad s;
-    for (int n = 0; n < 3; ++n) {
-        for (int k = 0; k < Quads; ++k) {
-            QX_LOAD(s, x[n] + i + 4 * k);
-            ax[n] += w[n][k] * s;
-        }
-        for (int k = 0; k < Quads; ++k) {
-            QX_LOAD(s, y[n] + i + 4 * k);
-            ay[n] += w[n][k] * s;
-        }
-    }
-}
-
 // Three values of one piece at once, each coefficient loaded once for the
 // three; t must be a multiple of four and y given.
 __attribute__((target("avx2"))) void AvxInterpolateThree(double const* block, std::int32_t t, double const* u,
     double const* const* x, double const* const* y, double* first, double* second) {
-    CQuad vU[3];
-    for (int n = 0; n < 3; ++n) {
-        QX_BROADCAST(vU[n], u[n]);
-    }
-    CQuad ax[3];
-    CQuad ay[3];
-    for (int n = 0; n < 3; ++n) {
-        ax[n] = CQuad{0.0, 0.0, 0.0, 0.0};
-        ay[n] = ax[n];
-    }
+    CQuad u0;
+    CQuad u1;
+    CQuad u2;
+    QX_BROADCAST(u0, u[0]);
+    QX_BROADCAST(u1, u[1]);
+    QX_BROADCAST(u2, u[2]);
+    CQuad ax0 = {0.0, 0.0, 0.0, 0.0};
+    CQuad ax1 = ax0;
+    CQuad ax2 = ax0;
+    CQuad ay0 = ax0;
+    CQuad ay1 = ax0;
+    CQuad ay2 = ax0;
     std::int32_t i = 0;
     // Eight taps a step: the six Horner chains of two quads side by side, so
-    // that they overlap.
+    // that they overlap; each lane still sums its taps in order.
     for (; i + 8 <= t; i += 8) {
-        CQuad w[3][2];
-        AvxHornerThree<2>(block + i, t, vU, w);
-        AvxAccumulateThree<2>(w, x, y, i, ax, ay);
+        double const* const a = block + i;
+        CQuad c;
+        CQuad d;
+        QX_LOAD(c, a);
+        QX_LOAD(d, a + 4);
+        CQuad w0 = c;
+        CQuad w1 = c;
+        CQuad w2 = c;
+        CQuad v0 = d;
+        CQuad v1 = d;
+        CQuad v2 = d;
+#define QX_STEP8(k)                                                                                                     \
+    QX_LOAD(c, a + (k) * t);                                                                                           \
+    QX_LOAD(d, a + (k) * t + 4);                                                                                       \
+    w0 = w0 * u0 + c;                                                                                                  \
+    v0 = v0 * u0 + d;                                                                                                  \
+    w1 = w1 * u1 + c;                                                                                                  \
+    v1 = v1 * u1 + d;                                                                                                  \
+    w2 = w2 * u2 + c;                                                                                                  \
+    v2 = v2 * u2 + d;
+        QX_STEP8(1)
+        if (kDegree >= 2) {
+            QX_STEP8(2)
+        }
+        if (kDegree >= 3) {
+            QX_STEP8(3)
+        }
+        if (kDegree >= 4) {
+            QX_STEP8(4)
+        }
+        if (kDegree >= 5) {
+            QX_STEP8(5)
+        }
+#undef QX_STEP8
+        CQuad s;
+        QX_LOAD(s, x[0] + i);
+        ax0 += w0 * s;
+        QX_LOAD(s, x[0] + i + 4);
+        ax0 += v0 * s;
+        QX_LOAD(s, y[0] + i);
+        ay0 += w0 * s;
+        QX_LOAD(s, y[0] + i + 4);
+        ay0 += v0 * s;
+        QX_LOAD(s, x[1] + i);
+        ax1 += w1 * s;
+        QX_LOAD(s, x[1] + i + 4);
+        ax1 += v1 * s;
+        QX_LOAD(s, y[1] + i);
+        ay1 += w1 * s;
+        QX_LOAD(s, y[1] + i + 4);
+        ay1 += v1 * s;
+        QX_LOAD(s, x[2] + i);
+        ax2 += w2 * s;
+        QX_LOAD(s, x[2] + i + 4);
+        ax2 += v2 * s;
+        QX_LOAD(s, y[2] + i);
+        ay2 += w2 * s;
+        QX_LOAD(s, y[2] + i + 4);
+        ay2 += v2 * s;
     }
     for (; i + 4 <= t; i += 4) {
-        CQuad w[3][1];
-        AvxHornerThree<1>(block + i, t, vU, w);
-        AvxAccumulateThree<1>(w, x, y, i, ax, ay);
+        double const* const a = block + i;
+        CQuad c;
+        QX_LOAD(c, a);
+        CQuad w0 = c;
+        CQuad w1 = c;
+        CQuad w2 = c;
+#define QX_STEP(d)                                                                                                      \
+    QX_LOAD(c, a + (d) * t);                                                                                           \
+    w0 = w0 * u0 + c;                                                                                                  \
+    w1 = w1 * u1 + c;                                                                                                  \
+    w2 = w2 * u2 + c;
+        // Written out; the steps beyond the degree fall away at compile time.
+        QX_STEP(1)
+        if (kDegree >= 2) {
+            QX_STEP(2)
+        }
+        if (kDegree >= 3) {
+            QX_STEP(3)
+        }
+        if (kDegree >= 4) {
+            QX_STEP(4)
+        }
+        if (kDegree >= 5) {
+            QX_STEP(5)
+        }
+#undef QX_STEP
+        CQuad s;
+        QX_LOAD(s, x[0] + i);
+        ax0 += w0 * s;
+        QX_LOAD(s, y[0] + i);
+        ay0 += w0 * s;
+        QX_LOAD(s, x[1] + i);
+        ax1 += w1 * s;
+        QX_LOAD(s, y[1] + i);
+        ay1 += w1 * s;
+        QX_LOAD(s, x[2] + i);
+        ax2 += w2 * s;
+        QX_LOAD(s, y[2] + i);
+        ay2 += w2 * s;
     }
-    for (int n = 0; n < 3; ++n) {
-        first[n] = (ax[n][0] + ax[n][1]) + (ax[n][2] + ax[n][3]);
-        second[n] = (ay[n][0] + ay[n][1]) + (ay[n][2] + ay[n][3]);
-    }
+    first[0] = (ax0[0] + ax0[1]) + (ax0[2] + ax0[3]);
+    second[0] = (ay0[0] + ay0[1]) + (ay0[2] + ay0[3]);
+    first[1] = (ax1[0] + ax1[1]) + (ax1[2] + ax1[3]);
+    second[1] = (ay1[0] + ay1[1]) + (ay1[2] + ay1[3]);
+    first[2] = (ax2[0] + ax2[1]) + (ax2[2] + ax2[3]);
+    second[2] = (ay2[0] + ay2[1]) + (ay2[2] + ay2[3]);
 }
 #undef QX_BROADCAST
 #undef QX_LOAD
