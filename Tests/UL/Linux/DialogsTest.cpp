@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -217,7 +219,22 @@ TEST_F(DialogsTest, FolderChooserAnswersTheChosenFolderOrNothing)
     std::string title;
     WhenModal<QFileDialog>([&title, card](QFileDialog* dialog) {
         title = dialog->windowTitle().toStdString();
-        dialog->selectFile(QString::fromStdString(card));
+        // The dialog's folder model loads on another thread and moves the
+        // selection (and the name field) when it arrives: let it settle, then
+        // type the folder's path as a user would.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(card));
+        // A wrong path would bring up the dialog's warning box: close it, so
+        // the checks below fail instead of the test waiting for ever.
+        QPointer<QFileDialog> const owner(dialog);
+        QTimer::singleShot(3000, [owner] {
+            QMessageBox* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (owner && box != nullptr && box->parentWidget() == owner)
+                box->reject();
+        });
         static_cast<QDialog*>(dialog)->accept();
     });
     UL::CDirectoryDialog chooser;
