@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "GT/Com/String.h"
 #include "GT/Com/StringField.h"
 #include "GT/Linux/FileSystem.h"
 #include "GT/Linux/Thread.h"
@@ -439,6 +440,28 @@ void AController::StopPlayer()
     if (mPlayer != nullptr) {
         mPlayer->Stop();
     }
+}
+
+std::int32_t AController::CopyOntoCard(std::vector<std::string> const& files, GT::IProgress& progress,
+                                       CTemporaryFileJanitor& janitor, std::vector<std::string>& cardFiles)
+{
+    bool copied = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string const cardFile = Model().ToCardTemporarySampleFilePathName(files[i]);
+        janitor.RegisterTemporaryFilePathName(cardFile);
+        cardFiles.push_back(cardFile);
+        progress.SetText(GT::FormatString("%s %d/%d", CDomain::sTextCodeTable.ToText(eCodeCopying).c_str(),
+                                          static_cast<int>(i + 1), static_cast<int>(files.size())));
+        // A stale file of an earlier run under the temporary name goes first.
+        if (copied) {
+            copied = !(GT::IsFileValid(cardFile) && !GT::RemoveFile(cardFile)) &&
+                     CopyFileWithProgress(files[i], cardFile, progress);
+        }
+        if (progress.IsCanceled()) {
+            return 2;
+        }
+    }
+    return copied ? 1 : 0;
 }
 
 bool AController::KludgeCopyFile(std::string const& source, std::string const& destination)

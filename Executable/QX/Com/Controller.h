@@ -169,6 +169,11 @@ protected:
     // Copies over the destination, retrying after a pause until the attempts
     // are spent.
     bool KludgeCopyFile(std::string const& source, std::string const& destination);
+    // Copies each prepared file onto the card under its temporary card name
+    // (registered with the janitor and appended to cardFiles), showing
+    // "Copying i/n". 1 done, 2 cancelled, 0 failed (nothing reported).
+    std::int32_t CopyOntoCard(std::vector<std::string> const& files, GT::IProgress& progress,
+                              CTemporaryFileJanitor& janitor, std::vector<std::string>& cardFiles);
     // The domain's progress window, or a sink that does nothing without one.
     virtual boost::shared_ptr<GT::IProgress> CreateProgressUi();
 

@@ -281,20 +281,15 @@ std::int32_t CControllerQx310mk::Import(std::string const& path)
         return 0;
     }
 
-    std::string const cardTemporary = Model().ToCardTemporarySampleFilePathName(temporary);
-    janitor.RegisterTemporaryFilePathName(cardTemporary);
-    progress->SetText(GT::FormatString("%s %d/%d", CDomain::sTextCodeTable.ToText(eCodeCopying).c_str(), 1, 1));
-    bool copied = false;
-    if (!GT::IsFileValid(cardTemporary) || GT::RemoveFile(cardTemporary)) {
-        copied = CopyFileWithProgress(temporary, cardTemporary, *progress);
+    std::vector<std::string> cardFiles;
+    std::int32_t const copied = CopyOntoCard(std::vector<std::string>(1, temporary), *progress, janitor, cardFiles);
+    if (copied != 1) {
+        if (copied == 0) {
+            CDomain::HandleError(eCodeImportFailed);
+        }
+        return copied;
     }
-    if (progress->IsCanceled()) {
-        return 2;
-    }
-    if (!copied) {
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
-    }
+    std::string const& cardTemporary = cardFiles.front();
 
     progress->SetText(CDomain::sTextCodeTable.ToText(eCodeFinalizing));
     CSampleParameter parameter;

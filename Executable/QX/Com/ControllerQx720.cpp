@@ -206,23 +206,12 @@ std::int32_t CControllerQx720::Import(std::string const& path)
     }
 
     std::vector<std::string> cardFiles;
-    bool copied = true;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string const cardFile = Model().ToCardTemporarySampleFilePathName(files[i]);
-        janitor.RegisterTemporaryFilePathName(cardFile);
-        cardFiles.push_back(cardFile);
-        progress->SetText(GT::FormatString("%s %d/%d", CDomain::sTextCodeTable.ToText(eCodeCopying).c_str(),
-                                           static_cast<int>(i + 1), static_cast<int>(files.size())));
-        if (copied) {
-            copied = !(GT::IsFileValid(cardFile) && !GT::RemoveFile(cardFile)) &&
-                     CopyFileWithProgress(files[i], cardFile, *progress);
+    std::int32_t const copied = CopyOntoCard(files, *progress, janitor, cardFiles);
+    if (copied != 1) {
+        if (copied == 0) {
+            CDomain::HandleError(eCodeImportFailed);
         }
-        if (progress->IsCanceled())
-            return 2;
-    }
-    if (!copied) {
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
+        return copied;
     }
 
     progress->SetText(CDomain::sTextCodeTable.ToText(eCodeFinalizing));
