@@ -1,6 +1,7 @@
 #include "SL/Com/Convert/FftProcessorPrimitive.h"
 
 #include "GT/Com/Progress.h"
+#include "SL/Com/Convert/FftRotatorTable.h"
 
 #include <cmath>
 #include <cstddef>
@@ -99,7 +100,7 @@ inline void FrequencyButterfly(double* a, double* b, double const* w) {
 // value goes through the same operations as in the two-wide butterflies.
 typedef double CQuad __attribute__((vector_size(32)));
 
-__attribute__((target("avx2"))) void AvxFrequencyGroup(double* za, double* zb, double const* factors, std::size_t half) {
+__attribute__((target("avx2,fma"))) void AvxFrequencyGroup(double* za, double* zb, double const* factors, std::size_t half) {
     for (std::size_t j = 0; j < half; j += 2u) {
         CQuad a;
         CQuad b;
@@ -118,7 +119,7 @@ __attribute__((target("avx2"))) void AvxFrequencyGroup(double* za, double* zb, d
     }
 }
 
-__attribute__((target("avx2"))) void AvxTimeGroup(double* za, double* zb, double const* factors, std::size_t half) {
+__attribute__((target("avx2,fma"))) void AvxTimeGroup(double* za, double* zb, double const* factors, std::size_t half) {
     for (std::size_t j = 0; j < half; j += 2u) {
         CQuad a;
         CQuad b;
@@ -140,7 +141,7 @@ __attribute__((target("avx2"))) void AvxTimeGroup(double* za, double* zb, double
 // The same two groups with the factors taken from the rotator table at the
 // given stride (spans too long to keep their own copy of the factors): factor
 // j is table[j * stride], spread into the stored form on the way.
-__attribute__((target("avx2"))) void AvxFrequencyGroupStrided(
+__attribute__((target("avx2,fma"))) void AvxFrequencyGroupStrided(
     double* za, double* zb, double const* table, std::size_t stride, std::size_t half) {
     for (std::size_t j = 0; j < half; j += 2u) {
         double const* const t0 = table + 2u * j * stride;
@@ -160,7 +161,7 @@ __attribute__((target("avx2"))) void AvxFrequencyGroupStrided(
     }
 }
 
-__attribute__((target("avx2"))) void AvxTimeGroupStrided(
+__attribute__((target("avx2,fma"))) void AvxTimeGroupStrided(
     double* za, double* zb, double const* table, std::size_t stride, std::size_t half) {
     for (std::size_t j = 0; j < half; j += 2u) {
         double const* const t0 = table + 2u * j * stride;
@@ -186,7 +187,7 @@ __attribute__((target("avx2"))) void AvxTimeGroupStrided(
 // (q = m / 4) go through exactly the butterflies of the two separate passes:
 // the forward transform takes span m first, the inverse span m / 2 first.
 // table is the rotator table, s the stride of span m in it.
-__attribute__((target("avx2"))) void AvxFusedFrequency(double* z, double const* table, std::size_t s, std::size_t q) {
+__attribute__((target("avx2,fma"))) void AvxFusedFrequency(double* z, double const* table, std::size_t s, std::size_t q) {
     for (std::size_t j = 0; j < q; j += 2u) {
         double* const pa = z + 2u * j;
         double* const pb = pa + 2u * q;
@@ -237,7 +238,7 @@ __attribute__((target("avx2"))) void AvxFusedFrequency(double* z, double const* 
     }
 }
 
-__attribute__((target("avx2"))) void AvxFusedTime(double* z, double const* table, std::size_t s, std::size_t q) {
+__attribute__((target("avx2,fma"))) void AvxFusedTime(double* z, double const* table, std::size_t s, std::size_t q) {
     for (std::size_t j = 0; j < q; j += 2u) {
         double* const pa = z + 2u * j;
         double* const pb = pa + 2u * q;
@@ -359,26 +360,37 @@ void CFftProcessorPrimitive::ReverseBit(CComplexVector& z) {
 }
 
 void CFftProcessorPrimitive::PrepareUnordered(std::size_t n) {
-    if (mPreparedLength == n && mRotatorTable.size() == n / 2u) {
+    if (mTable != nullptr && n <= mTableLength) {
         return;
     }
 #if defined(QX_FFT_AVX2)
     static bool const avx2 = HasAvx2();
     mAvx2 = avx2;
 #endif
-    MakeRotatorTable(static_cast<std::int32_t>(n));
-    std::complex<double> const* const table = mRotatorTable.data();
+    std::size_t const stored = static_cast<std::size_t>(ConvertDetail::kStoredRotatorLength);
+    if (n <= stored) {
+        mTable = ConvertDetail::StoredRotatorTable();
+        mTableLength = stored;
+    } else {
+        // Built as MakeRotatorTable builds it, apart from the table of the
+        // ordered transforms.
+        mUnorderedTable.swap(mRotatorTable);
+        MakeRotatorTable(static_cast<std::int32_t>(n));
+        mUnorderedTable.swap(mRotatorTable);
+        mTable = reinterpret_cast<double const*>(mUnorderedTable.data());
+        mTableLength = n;
+    }
     // Only the spans that run inside the cache keep their own copy of the
-    // factors; longer ones read the rotator table (their passes wait on
-    // memory anyway), which keeps the working memory small.
-    std::size_t const longest = n < kCachedLength ? n : kCachedLength;
+    // factors; longer ones read the table (their passes wait on memory
+    // anyway), which keeps the working memory small.
+    std::size_t const longest = mTableLength < kCachedLength ? mTableLength : kCachedLength;
     mSpanFactors.resize(4u * longest);
     for (std::size_t m = 2; m <= longest; m <<= 1) {
-        std::size_t const stride = n / m;
+        std::size_t const stride = mTableLength / m;
         double* const factors = mSpanFactors.data() + 4u * (m / 2u - 1u);
         for (std::size_t j = 0; j < m / 2u; ++j) {
-            double const wr = table[j * stride].real();
-            double const wi = table[j * stride].imag();
+            double const wr = UnorderedFactor(j * stride)[0];
+            double const wi = UnorderedFactor(j * stride)[1];
             // Factors j and j + 1 (j even) share eight values:
             // (wr_j, wr_j, wr_j+1, wr_j+1, -wi_j, wi_j, -wi_j+1, wi_j+1).
             double* const pair = factors + 4u * (j & ~std::size_t(1));
@@ -389,7 +401,6 @@ void CFftProcessorPrimitive::PrepareUnordered(std::size_t n) {
             pair[4u + lane + 1u] = wi;
         }
     }
-    mPreparedLength = n;
 }
 
 std::size_t CFftProcessorPrimitive::ReversedIndex(std::size_t k, std::size_t n) {
@@ -405,8 +416,8 @@ void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::siz
     std::size_t const half = span / 2u;
     bool const copied = span <= kCachedLength;
     double const* const factors = copied ? mSpanFactors.data() + 4u * (half - 1u) : nullptr;
-    double const* const table = reinterpret_cast<double const*>(mRotatorTable.data());
-    std::size_t const stride = mPreparedLength / span;
+    double const* const table = mTable;
+    std::size_t const stride = mTableLength / span;
     for (std::size_t g = 0; g < n; g += span) {
         double* const za = data + 2u * g;
         double* const zb = za + 2u * half;
@@ -475,8 +486,8 @@ void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::siz
 
 template <bool Inverse>
 void CFftProcessorPrimitive::FusedPass(double* data, std::size_t n) const {
-    double const* const table = reinterpret_cast<double const*>(mRotatorTable.data());
-    std::size_t const s = mPreparedLength / n;
+    double const* const table = mTable;
+    std::size_t const s = mTableLength / n;
     std::size_t const q = n / 4u;
 #if defined(QX_FFT_AVX2)
     if (mAvx2) {

@@ -62,9 +62,12 @@ private:
     // The same on n complex values stored as (re, im) pairs.
     void UnorderedFft(double* z, std::size_t n);
     void UnorderedIfftUnscaled(double* z, std::size_t n);
-    // Builds the rotator table and the factors of the short spans for the
-    // length; kept for the next transform of the same length.
+    // Picks the rotator table for the length (the stored one up to its
+    // length, else one built here) and the factors of the short spans; kept
+    // for the next transform.
     void PrepareUnordered(std::size_t n);
+    // Factor k of the unordered transforms' table, as (re, im).
+    double const* UnorderedFactor(std::size_t k) const { return mTable + 2u * k; }
     template <bool Inverse>
     void UnorderedPass(double* data, std::size_t n, std::size_t span) const;
     template <bool Inverse>
@@ -75,10 +78,16 @@ private:
     // Per span m (2, 4, ..., up to the cached length) from index
     // 2 (m / 2 - 1) on, its m / 2 factors e^(-2 pi i j / m), two by two as
     // (wr, wr, wr', wr', -wi, wi, -wi', wi'). Longer spans take theirs from
-    // the rotator table.
+    // the table.
     std::vector<double> mSpanFactors;
-    // The length the unordered transforms were prepared for (0: none).
-    std::size_t mPreparedLength = 0;
+    // The unordered transforms' table: the tableLength / 2 factors
+    // e^(-2 pi i k / tableLength) as (re, im) pairs, the stored table's or
+    // mUnorderedTable's (null: not prepared). A transform of length n takes
+    // every (tableLength / n)-th factor.
+    double const* mTable = nullptr;
+    std::size_t mTableLength = 0;
+    // The table of a length beyond the stored one.
+    CComplexVector mUnorderedTable;
     // Whether the processor has the 256-bit vector unit.
     bool mAvx2 = false;
 

@@ -198,28 +198,66 @@ bool CFileSampleAttributeConverter::CanConvert(CSampleAttribute const& source, C
 }
 
 template <int A>
-void CFileSampleAttributeConverter::AntialiasPairFromBytes(double sourceRate, unsigned char const* bytes,
-    std::int64_t step, bool flag, std::size_t n, std::size_t offset, std::size_t count, double* first,
-    double* second) const {
+void CFileSampleAttributeConverter::AntialiasFromBytes(double sourceRate, unsigned char const* bytes,
+    std::int64_t step, bool flag, int channels, std::size_t n, std::size_t offset, std::size_t count,
+    std::size_t needBegin, std::size_t needEnd, double* first, double* second) const {
     typedef CSampleBitDepthConverter<A, CBitDepth::eFloat64> CToDouble;
     typedef CStoredSample<A> CSource;
-    std::int64_t const sampleBytes = CBitDepth::ToByteWidth(A);
-    // The samples go straight into the spectrum (the same values the two
-    // channel windows would hand it); silence around them.
-    double* const z = Spectrum(n);
-    std::fill(z, z + 2u * offset, 0.0);
-    std::fill(z + 2u * (offset + count), z + 2u * n, 0.0);
-    double* to = z + 2u * offset;
-    for (std::size_t i = 0; i < count; ++i, bytes += step, to += 2) {
-        to[0] = CToDouble::Convert(CSource::Read(bytes, flag));
-        to[1] = CToDouble::Convert(CSource::Read(bytes + sampleBytes, flag));
+    if (needEnd <= needBegin) {
+        return;
     }
-    FilterSpectrum(sourceRate, z, n, true);
-    // 1 / n is exact, so this is the division by n.
-    double const scale = 1.0 / static_cast<double>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        first[i] = z[2u * i] * scale;
-        second[i] = z[2u * i + 1u] * scale;
+    std::int64_t const sampleBytes = CBitDepth::ToByteWidth(A);
+    bool const pair = channels == 2;
+    std::size_t const needed = needEnd - needBegin;
+    std::int64_t const cut = CutBin(sourceRate, n);
+    std::size_t const p = ShortLength(n, cut, count, needed);
+    // The samples go straight into the transform (the same values the
+    // channel windows would hand it): at their place in the window, silence
+    // around them, or for the short form first, the silence after them.
+    double* const z = Spectrum(n);
+    std::size_t const at = p != 0u ? 0u : offset;
+    if (p == 0u) {
+        std::fill(z, z + 2u * offset, 0.0);
+        std::fill(z + 2u * (offset + count), z + 2u * n, 0.0);
+    }
+    double* to = z + 2u * at;
+    if (pair) {
+        for (std::size_t i = 0; i < count; ++i, bytes += step, to += 2) {
+            to[0] = CToDouble::Convert(CSource::Read(bytes, flag));
+            to[1] = CToDouble::Convert(CSource::Read(bytes + sampleBytes, flag));
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i, bytes += step, to += 2) {
+            to[0] = CToDouble::Convert(CSource::Read(bytes, flag));
+            to[1] = 0.0;
+        }
+    }
+    // Where the value of window index needBegin ends up, and the scale that
+    // divides by what the transforms left.
+    std::size_t start = needBegin;
+    double scale = 0.0;
+    if (p != 0u) {
+        std::int64_t const lag = static_cast<std::int64_t>(needBegin) - static_cast<std::int64_t>(offset) -
+                                 (static_cast<std::int64_t>(count) - 1);
+        ShortFilter(z, p, n, cut, lag, count, needed);
+        start = count - 1u;
+        // n p is a power of two, so this is the exact division by it.
+        scale = 1.0 / (static_cast<double>(n) * static_cast<double>(p));
+    } else {
+        FilterSpectrum(sourceRate, z, n, pair);
+        // 1 / n is exact, so this is the division by n.
+        scale = 1.0 / static_cast<double>(n);
+    }
+    double const* from = z + 2u * start;
+    if (pair) {
+        for (std::size_t i = needBegin; i < needEnd; ++i, from += 2) {
+            first[i] = from[0] * scale;
+            second[i] = from[1] * scale;
+        }
+    } else {
+        for (std::size_t i = needBegin; i < needEnd; ++i, from += 2) {
+            first[i] = from[0] * scale;
+        }
     }
 }
 
@@ -249,6 +287,8 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
     // sure of it when that filter runs; otherwise the filter refuses).
     std::int64_t const windowLength = static_cast<std::int64_t>(block) + 2 * static_cast<std::int64_t>(margin);
     bool const pairTransform = windowLength >= 4 && (windowLength & (windowLength - 1)) == 0;
+    // The FFT filter's windows are worked out straight from the bytes.
+    bool const fftWindows = filters && mAntialiasingAlgorithm == eAntialiasingFft && pairTransform;
 
     std::int32_t const blocks = static_cast<std::int32_t>((static_cast<std::int64_t>(frames) + block - 1) / block);
     CProgressRun const run(*mProgress, blocks);
@@ -287,14 +327,25 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
         for (int c = 0; c < channels; c += 2) {
             int const count = std::min(2, channels - c);
             std::int64_t const step = channels * sourceBytes;
-            if (filters && count == 2 && mAntialiasingAlgorithm == eAntialiasingFft && pairTransform) {
-                // The usual import: both channels through one transform,
-                // read into it straight from the bytes.
-                windows[0].SetLocation(unclipped);
-                windows[1].SetLocation(unclipped);
-                AntialiasPairFromBytes<A>(sourceRate, readBytes.data() + c * sourceBytes, step, sourceFlag,
-                    windows[0].size(), static_cast<std::size_t>(readRange.mBegin - unclipped.mBegin),
-                    static_cast<std::size_t>(readFrames), windows[0].data(), windows[1].data());
+            CWindowView views[2];
+            if (fftWindows) {
+                // The usual import: the samples read into the transform
+                // straight from the bytes (both channels of a pair through
+                // one), and only the filtered values that the resampler
+                // reads taken out of it.
+                std::size_t const n = static_cast<std::size_t>(windowLength);
+                std::pair<std::int64_t, std::int64_t> const reads =
+                    ReadRange(sourceRate, carried, unclipped.mBegin, windowLength, blockRange);
+                double* const memory = Windows(n);
+                AntialiasFromBytes<A>(sourceRate, readBytes.data() + c * sourceBytes, step, sourceFlag, count, n,
+                    static_cast<std::size_t>(readRange.mBegin - unclipped.mBegin),
+                    static_cast<std::size_t>(readFrames), static_cast<std::size_t>(reads.first),
+                    static_cast<std::size_t>(reads.second), memory, memory + n);
+                for (int k = 0; k < 2; ++k) {
+                    views[k].mData = memory + static_cast<std::size_t>(k) * n;
+                    views[k].mBegin = unclipped.mBegin;
+                    views[k].mSize = windowLength;
+                }
             } else {
                 for (int k = 0; k < count; ++k) {
                     // The unclipped window, silence outside the file.
@@ -324,6 +375,8 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                         return eFailed;
                     }
                 }
+                views[0] = View(windows[0]);
+                views[1] = View(windows[1]);
             }
             if (resamples && count == 2) {
                 // Both channels resampled together and written into the
@@ -370,7 +423,7 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                     bool mFailed;
                 } write(outputFrames, writeBytes, channels, c, targetFlag);
                 position = carried;
-                ResamplePairTo(sourceRate, windows[0], windows[1], blockRange, position, write);
+                ResamplePairTo(sourceRate, views[0], views[1], blockRange, position, write);
                 if (write.Failed()) {
                     return eFailed;
                 }
@@ -378,7 +431,7 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
             }
             if (resamples) {
                 position = carried;
-                ConvertSampleRate(sourceRate, windows[0], blockRange, position, resampled[0]);
+                ResampleWindow(sourceRate, views[0], blockRange, position, resampled[0]);
             }
             for (int k = 0; k < count; ++k) {
                 double const* values = nullptr;

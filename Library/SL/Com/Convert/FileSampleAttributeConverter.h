@@ -5,11 +5,13 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
 #include "GT/Com/Numeric.h"
+#include "GT/Linux/WorkingMemory.h"
 #include "SL/Com/Convert/FftProcessorPrimitive.h"
 #include "SL/Com/Model/BitDepth.h"
 #include "SL/Com/Model/LocatableBuffer.h"
@@ -139,23 +141,65 @@ private:
         ~CPairSink() = default;
     };
 
-    // ConvertSampleRatePair into a sink; answers the output frames.
-    GT::CRange<std::int32_t> ResamplePairTo(double sourceRate, CLocatableBuffer<double> const& first,
-        CLocatableBuffer<double> const& second, GT::CRange<std::int32_t> const& block, double& position,
-        CPairSink& sink) const;
+    // Samples of one channel window as the resampler reads them: mData[i] is
+    // frame mBegin + i for i in [0, mSize). Only the frames a run reads need
+    // to hold values.
+    struct CWindowView {
+        double const* mData;
+        std::int32_t mBegin;
+        std::int64_t mSize;
+    };
+    static CWindowView View(CLocatableBuffer<double> const& window);
 
-    // Room for a spectrum of n complex values.
+    // The window indices [begin, end) whose samples resampling the block from
+    // the position reads (empty when it emits nothing), for a window of size
+    // frames from frame windowBegin on.
+    std::pair<std::int64_t, std::int64_t> ReadRange(double sourceRate, double position, std::int32_t windowBegin,
+        std::int64_t size, GT::CRange<std::int32_t> const& block) const;
+
+    // ConvertSampleRate and ConvertSampleRatePair on views, the pair's into a
+    // sink, answering the output frames.
+    void ResampleWindow(double sourceRate, CWindowView const& window, GT::CRange<std::int32_t> const& block,
+        double& position, CLocatableBuffer<double>& result) const;
+    GT::CRange<std::int32_t> ResamplePairTo(double sourceRate, CWindowView const& first, CWindowView const& second,
+        GT::CRange<std::int32_t> const& block, double& position, CPairSink& sink) const;
+
+    // Room for a spectrum of n complex values, and after it room for two
+    // channel windows of n frames, first and second. Nothing in either is
+    // cleared; the windows follow the spectrum of the same n.
     double* Spectrum(std::size_t n) const;
+    double* Windows(std::size_t n) const;
     // The FFT low-pass on n complex values (one channel in the real parts,
     // or a pair in the real and imaginary parts), left n times too large.
     void FilterSpectrum(double sourceRate, double* z, std::size_t n, bool pair) const;
-    // AntialiasByFftPair's result for two channels of a window of n frames
-    // whose frames from offset on (count of them) are the samples of format
-    // A at bytes (interleaved, step bytes apart, each read with the flag);
-    // the other frames are silence. Into first and second.
+    // The bin at which the FFT low-pass of n values cuts.
+    std::int64_t CutBin(double sourceRate, std::size_t n) const;
+    // The transform length of the short form of the FFT low-pass (0: none)
+    // for count samples and needed values (see ShortFilter).
+    static std::size_t ShortLength(std::size_t n, std::int64_t cut, std::size_t count, std::size_t needed);
+    // The FFT low-pass of a window of n values, cut at bin cut, that is silent
+    // outside count samples, worked out for a run of needed values only: the
+    // filter is the circular convolution with the kernel whose spectrum is
+    // the pass band (the two edge bins by one half), and over such short
+    // runs of samples and values that is a linear convolution with a piece
+    // of the kernel, done by transforms of length p (ShortLength). z holds
+    // the samples (one channel or a pair, as in FilterSpectrum) in its first
+    // count complex values and has room for 2 p; lag is the kernel's lag of
+    // the first value from the last sample. Leaves value k at z[2 (k + count
+    // - 1)], n p times too large.
+    void ShortFilter(double* z, std::size_t p, std::size_t n, std::int64_t cut, std::int64_t lag, std::size_t count,
+        std::size_t needed) const;
+    // The FFT low-pass of one channel (first) or two (first and second) of
+    // a window of n frames whose frames from offset on (count of them) are
+    // the samples of format A at bytes (interleaved, step bytes apart, each
+    // read with the flag), the other frames silence: the filtered values of
+    // the window indices [needBegin, needEnd), into first and second at those
+    // indices. Each value is what AntialiasByFft would leave there, or the
+    // same by the short form.
     template <int A>
-    void AntialiasPairFromBytes(double sourceRate, unsigned char const* bytes, std::int64_t step, bool flag,
-        std::size_t n, std::size_t offset, std::size_t count, double* first, double* second) const;
+    void AntialiasFromBytes(double sourceRate, unsigned char const* bytes, std::int64_t step, bool flag,
+        int channels, std::size_t n, std::size_t offset, std::size_t count, std::size_t needBegin,
+        std::size_t needEnd, double* first, double* second) const;
 
     CWaveFileFormat mFileFormat;
     CBitDepth mBitDepth;
@@ -168,10 +212,10 @@ private:
     // Working memory of the filters, kept so that blocks do not allocate; it
     // carries nothing from one call to the next.
     mutable CFftProcessorPrimitive mFft;
-    // The spectrum of the FFT filter, n complex values as (re, im) pairs;
-    // grown as needed and never cleared (every value is written before use).
-    mutable std::unique_ptr<double[]> mSpectrum;
-    mutable std::size_t mSpectrumSize = 0;
+    // The spectrum of the FFT filter, n complex values as (re, im) pairs,
+    // then the two channel windows; grown as needed and never cleared (every
+    // value is written before use).
+    mutable GT::CWorkingMemory mWorking;
     mutable std::vector<double> mFiltered;
     // The resampler's positions and fractions of one block, and the
     // interpolator's working memory.

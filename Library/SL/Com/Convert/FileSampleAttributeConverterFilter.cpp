@@ -113,7 +113,7 @@ struct CRun {
     EReach mReach;
 };
 
-CRun PlanRun(double ratio, double position, CLocatableBuffer<double> const& window,
+CRun PlanRun(double ratio, double position, std::int32_t windowBegin, std::int64_t windowSize,
     GT::CRange<std::int32_t> const& block) {
     CRun run = {0, 0, 0.0, 0.0, CRun::eNothing};
     if (!(ratio > 0.0) || !std::isfinite(ratio) || !std::isfinite(position)) {
@@ -128,9 +128,9 @@ CRun PlanRun(double ratio, double position, CLocatableBuffer<double> const& wind
     if (run.mCount == 0) {
         return run;
     }
-    run.mWindowStart = static_cast<double>(window.GetLocation().mBegin);
+    run.mWindowStart = static_cast<double>(windowBegin);
     run.mStart = position - run.mWindowStart;
-    double const size = static_cast<double>(window.size());
+    double const size = static_cast<double>(windowSize);
     double const end = run.mStart + static_cast<double>(run.mCount) * ratio;
     // The taps reach 31 samples below and 32 above each integer position;
     // one more on each side covers the rounding of the walk.
@@ -227,12 +227,103 @@ bool CFileSampleAttributeConverter::AntialiasByFir(double sourceRate, std::vecto
 }
 
 double* CFileSampleAttributeConverter::Spectrum(std::size_t n) const {
-    if (mSpectrumSize < n) {
-        mSpectrum.reset();
-        mSpectrum.reset(new double[2u * n]);
-        mSpectrumSize = n;
+    // A window's spectrum and its two channel windows share one block.
+    return static_cast<double*>(mWorking.Reserve(4u * n * sizeof(double)));
+}
+
+double* CFileSampleAttributeConverter::Windows(std::size_t n) const {
+    return Spectrum(n) + 2u * n;
+}
+
+std::int64_t CFileSampleAttributeConverter::CutBin(double sourceRate, std::size_t n) const {
+    double const edge = static_cast<double>(n) * mSampleRate / (2.0 * sourceRate);
+    return GT::RoundClipPrivate<std::int32_t>(edge, GT::Int2Type<1>());
+}
+
+std::size_t CFileSampleAttributeConverter::ShortLength(
+    std::size_t n, std::int64_t cut, std::size_t count, std::size_t needed) {
+    // A band that keeps every bin, or none, has no kernel worth the trouble.
+    if (cut <= 0 || 2 * cut >= static_cast<std::int64_t>(n) || count == 0 || needed == 0) {
+        return 0;
     }
-    return mSpectrum.get();
+    // The linear convolution of count samples with count + needed - 1
+    // kernel values is clean over the needed values in any circle at least
+    // that long.
+    std::size_t const length = count + needed - 1u;
+    std::size_t p = 4;
+    while (p < length) {
+        p <<= 1;
+    }
+    // Three transforms of n / 2 already cost less than two of n.
+    return p <= n / 2u ? p : 0;
+}
+
+void CFileSampleAttributeConverter::ShortFilter(double* z, std::size_t p, std::size_t n, std::int64_t cut,
+    std::int64_t lag, std::size_t count, std::size_t needed) const {
+    CFftProcessorPrimitive& fft = mFft;
+    fft.PrepareUnordered(n > p ? n : p);
+    // The kernel at lag d, n times too large: the pass band's bins |k| < cut
+    // sum to sin((2 cut - 1) pi d / n) / sin(pi d / n), and the two halved
+    // edge bins add cos(2 pi cut d / n); together sin(2 pi cut d / n)
+    // cot(pi d / n), and 2 cut where d is a multiple of n. The angles come
+    // from the transform's own table (angle 2 pi j / n), half steps turned
+    // on by pi / n.
+    std::size_t const stride = fft.mTableLength / n;
+    std::uint64_t const size = n;
+    std::uint64_t const half = n / 2u;
+    auto turn = [&](std::uint64_t j, double& c, double& s) {
+        if (j < half) {
+            double const* const w = fft.UnorderedFactor(static_cast<std::size_t>(j) * stride);
+            c = w[0];
+            s = -w[1];
+        } else {
+            double const* const w = fft.UnorderedFactor(static_cast<std::size_t>(j - half) * stride);
+            c = -w[0];
+            s = w[1];
+        }
+    };
+    double const halfCos = std::cos(kPi / static_cast<double>(n));
+    double const halfSin = std::sin(kPi / static_cast<double>(n));
+    std::uint64_t const circle = 2u * size;
+    std::uint64_t const band = static_cast<std::uint64_t>(cut);
+    double* const g = z + 2u * p;
+    std::size_t const length = count + needed - 1u;
+    std::int64_t const m = static_cast<std::int64_t>(circle);
+    std::uint64_t d = static_cast<std::uint64_t>(((lag % m) + m) % m);
+    for (std::size_t u = 0; u < length; ++u) {
+        double value = 2.0 * static_cast<double>(cut);
+        if (d % size != 0u) {
+            double cosB = 0.0;
+            double sinB = 0.0;
+            turn(d >> 1, cosB, sinB);
+            if ((d & 1u) != 0u) {
+                double const c = cosB * halfCos - sinB * halfSin;
+                sinB = sinB * halfCos + cosB * halfSin;
+                cosB = c;
+            }
+            double cosC = 0.0;
+            double sinC = 0.0;
+            turn((band * d) % size, cosC, sinC);
+            value = sinC * cosB / sinB;
+        }
+        g[2u * u] = value;
+        g[2u * u + 1u] = 0.0;
+        d = d + 1u == circle ? 0u : d + 1u;
+    }
+    std::fill(g + 2u * length, g + 2u * p, 0.0);
+    std::fill(z + 2u * count, z + 2u * p, 0.0);
+    fft.UnorderedFft(z, p);
+    fft.UnorderedFft(g, p);
+    // Both spectra lie in the same (bit-reversed) order.
+    for (std::size_t k = 0; k < p; ++k) {
+        double const zr = z[2u * k];
+        double const zi = z[2u * k + 1u];
+        double const gr = g[2u * k];
+        double const gi = g[2u * k + 1u];
+        z[2u * k] = zr * gr - zi * gi;
+        z[2u * k + 1u] = zr * gi + zi * gr;
+    }
+    fft.UnorderedIfftUnscaled(z, p);
 }
 
 void CFileSampleAttributeConverter::FilterSpectrum(double sourceRate, double* z, std::size_t n, bool pair) const {
@@ -241,8 +332,7 @@ void CFileSampleAttributeConverter::FilterSpectrum(double sourceRate, double* z,
     // order.
     CFftProcessorPrimitive& fft = mFft;
     fft.UnorderedFft(z, n);
-    double const edge = static_cast<double>(n) * mSampleRate / (2.0 * sourceRate);
-    std::int64_t const e = GT::RoundClipPrivate<std::int32_t>(edge, GT::Int2Type<1>());
+    std::int64_t const e = CutBin(sourceRate, n);
     std::int64_t const size = static_cast<std::int64_t>(n);
     std::complex<double>* const bins = reinterpret_cast<std::complex<double>*>(z);
     if (!pair) {
@@ -311,19 +401,48 @@ boost::shared_ptr<CLocatableBuffer<double> > CFileSampleAttributeConverter::Conv
 
 void CFileSampleAttributeConverter::ConvertSampleRate(double sourceRate, CLocatableBuffer<double> const& window,
     GT::CRange<std::int32_t> const& block, double& position, CLocatableBuffer<double>& result) const {
+    ResampleWindow(sourceRate, View(window), block, position, result);
+}
+
+CFileSampleAttributeConverter::CWindowView CFileSampleAttributeConverter::View(CLocatableBuffer<double> const& window) {
+    CWindowView const view = {window.data(), window.GetLocation().mBegin, static_cast<std::int64_t>(window.size())};
+    return view;
+}
+
+std::pair<std::int64_t, std::int64_t> CFileSampleAttributeConverter::ReadRange(double sourceRate, double position,
+    std::int32_t windowBegin, std::int64_t size, GT::CRange<std::int32_t> const& block) const {
     double const ratio = sourceRate / mSampleRate;
-    CRun const run = PlanRun(ratio, position, window, block);
+    CRun const run = PlanRun(ratio, position, windowBegin, size, block);
+    if (run.mCount == 0) {
+        return std::make_pair(std::int64_t(0), std::int64_t(0));
+    }
+    // As PlanRun reckons the reach: the taps of the first position and of
+    // the last, one more on each side for the rounding of the walk.
+    double const reach = kInterpolatorTapCount / 2 + 1;
+    double const end = run.mStart + static_cast<double>(run.mCount) * ratio;
+    double const low = std::max(std::floor(run.mStart) - reach, 0.0);
+    double const high = std::min(std::floor(end) + reach + 1.0, static_cast<double>(size));
+    if (!(low < high)) {
+        return std::make_pair(std::int64_t(0), std::int64_t(0));
+    }
+    return std::make_pair(static_cast<std::int64_t>(low), static_cast<std::int64_t>(high));
+}
+
+void CFileSampleAttributeConverter::ResampleWindow(double sourceRate, CWindowView const& window,
+    GT::CRange<std::int32_t> const& block, double& position, CLocatableBuffer<double>& result) const {
+    double const ratio = sourceRate / mSampleRate;
+    CRun const run = PlanRun(ratio, position, window.mBegin, window.mSize, block);
     result.SetLocation(GT::CRange<std::int32_t>(run.mFirst, run.mFirst + run.mCount));
     if (run.mCount == 0) {
         return;
     }
-    std::int64_t const size = static_cast<std::int64_t>(window.size());
+    std::int64_t const size = window.mSize;
     if (run.mReach == CRun::eInside) {
-        FFirInterpolator<double const*> interpolator(kInterpolatorTapCount, window.data(), run.mStart);
+        FFirInterpolator<double const*> interpolator(kInterpolatorTapCount, window.mData, run.mStart);
         position = Resample(interpolator, ratio, result.data(), run.mCount, run.mWindowStart);
     } else {
         FFirInterpolator<CZeroPaddedSamples> interpolator(
-            kInterpolatorTapCount, CZeroPaddedSamples(window.data(), size, 0), run.mStart);
+            kInterpolatorTapCount, CZeroPaddedSamples(window.mData, size, 0), run.mStart);
         position = Resample(interpolator, ratio, result.data(), run.mCount, run.mWindowStart);
     }
 }
@@ -353,21 +472,21 @@ void CFileSampleAttributeConverter::ConvertSampleRatePair(double sourceRate, CLo
         CLocatableBuffer<double>& mFirst;
         CLocatableBuffer<double>& mSecond;
     } keep(firstResult, secondResult);
-    ResamplePairTo(sourceRate, first, second, block, position, keep);
+    ResamplePairTo(sourceRate, View(first), View(second), block, position, keep);
 }
 
 GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double sourceRate,
-    CLocatableBuffer<double> const& first, CLocatableBuffer<double> const& second,
-    GT::CRange<std::int32_t> const& block, double& position, CPairSink& sink) const {
+    CWindowView const& first, CWindowView const& second, GT::CRange<std::int32_t> const& block, double& position,
+    CPairSink& sink) const {
     double const ratio = sourceRate / mSampleRate;
-    CRun const run = PlanRun(ratio, position, first, block);
+    CRun const run = PlanRun(ratio, position, first.mBegin, first.mSize, block);
     GT::CRange<std::int32_t> const location(run.mFirst, run.mFirst + run.mCount);
     sink.Begin(location);
     if (run.mCount == 0) {
         return location;
     }
     CFirInterpolator const kernel(kInterpolatorTapCount);
-    std::int64_t const size = static_cast<std::int64_t>(first.size());
+    std::int64_t const size = first.mSize;
     // Values go where the sink says, or, where it has no place for them,
     // into working memory that the sink then takes.
     auto room = [&](std::int32_t offset, std::int32_t count, double*& firstOut, double*& secondOut) {
@@ -422,7 +541,7 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
             double* firstOut = nullptr;
             double* secondOut = nullptr;
             room(k, n, firstOut, secondOut);
-            kernel.InterpolatePairs(first.data(), second.data(), mPositions.data(), mFractions.data(), n, firstOut,
+            kernel.InterpolatePairs(first.mData, second.mData, mPositions.data(), mFractions.data(), n, firstOut,
                 secondOut, mIndices, mOrder);
             sink.Take(firstOut, secondOut, k, n);
         }
@@ -431,8 +550,8 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
         double* firstOut = nullptr;
         double* secondOut = nullptr;
         room(0, run.mCount, firstOut, secondOut);
-        position = ResamplePair(kernel, CZeroPaddedSamples(first.data(), size, 0),
-            CZeroPaddedSamples(second.data(), size, 0), run.mStart, ratio, firstOut, secondOut, run.mCount,
+        position = ResamplePair(kernel, CZeroPaddedSamples(first.mData, size, 0),
+            CZeroPaddedSamples(second.mData, size, 0), run.mStart, ratio, firstOut, secondOut, run.mCount,
             run.mWindowStart);
         sink.Take(firstOut, secondOut, 0, run.mCount);
     }

@@ -65,7 +65,7 @@ typedef double CQuad __attribute__((vector_size(32)));
 
 // One value; answers how many taps it summed (a multiple of four), the
 // caller adds the rest.
-__attribute__((target("avx2"))) std::int32_t AvxInterpolate(double const* block, std::int32_t t, double u,
+__attribute__((target("avx2,fma"))) std::int32_t AvxInterpolate(double const* block, std::int32_t t, double u,
     double const* x, double const* y, double& first, double& second) {
     CQuad vU;
     QX_BROADCAST(vU, u);
@@ -96,7 +96,7 @@ __attribute__((target("avx2"))) std::int32_t AvxInterpolate(double const* block,
 
 // Three values of one piece at once, each coefficient loaded once for the
 // three; t must be a multiple of four and y given.
-__attribute__((target("avx2"))) void AvxInterpolateThree(double const* block, std::int32_t t, double const* u,
+__attribute__((target("avx2,fma"))) void AvxInterpolateThree(double const* block, std::int32_t t, double const* u,
     double const* const* x, double const* const* y, double* first, double* second) {
     CQuad u0;
     CQuad u1;

@@ -1,10 +1,12 @@
 #include "SL/Com/Convert/FftProcessorPrimitive.h"
 
 #include "GT/Com/Progress.h"
+#include "SL/Com/Convert/FftRotatorTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <cstddef>
 #include <random>
@@ -161,6 +163,14 @@ TEST(FftProcessorPrimitive, TableKeptForSameLengthAndRebuiltForAnother) {
     EXPECT_NEAR(fft.Table()[1].real(), std::cos(2.0 * kPi / 1024.0), 1e-15);
     EXPECT_NEAR(fft.Table()[1].imag(), -std::sin(2.0 * kPi / 1024.0), 1e-15);
     EXPECT_LT(MaxDifference(c, reference), 1e-11);
+}
+
+TEST(FftProcessorPrimitive, StoredTableIsTheBuiltOneBitForBit) {
+    CInspectableFft fft;
+    fft.MakeRotatorTable(SL::ConvertDetail::kStoredRotatorLength);
+    Vector const& built = fft.Table();
+    ASSERT_EQ(built.size(), std::size_t(SL::ConvertDetail::kStoredRotatorLength / 2));
+    EXPECT_EQ(0, std::memcmp(built.data(), SL::ConvertDetail::StoredRotatorTable(), built.size() * sizeof(Complex)));
 }
 
 TEST(FftProcessorPrimitive, OneProgressStepPerStage) {

@@ -74,7 +74,9 @@ std::vector<std::int16_t> Int16Samples(std::string const& bytes) {
 
 std::vector<double> Float64Samples(std::string const& bytes) {
     std::vector<double> samples(bytes.size() / 8);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 8);
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 8);
+    }
     return samples;
 }
 
@@ -396,8 +398,11 @@ TEST(FileSampleAttributeConverterStream, PairedTransformMatchesSingleChannels) {
         ASSERT_TRUE(converter.AntialiasByFft(rate, singleA));
         ASSERT_TRUE(converter.AntialiasByFft(rate, singleB));
         ASSERT_TRUE(converter.AntialiasByFftPair(rate, a, b));
-        EXPECT_LT(DifferenceDb(a, singleA), -250.0);
-        EXPECT_LT(DifferenceDb(b, singleB), -250.0);
+        // The pair's halved edge bins stand for a single channel's real part,
+        // which holds as far as the transform's factors are exact: these
+        // come from the 65536-value table, true to some 3e-13.
+        EXPECT_LT(DifferenceDb(a, singleA), -220.0);
+        EXPECT_LT(DifferenceDb(b, singleB), -220.0);
     }
     // A window that is no transform length is refused.
     std::vector<double> odd(1000, 1.0);
@@ -439,6 +444,73 @@ TEST(FileSampleAttributeConverterStream, PairedResamplingMatchesSingleChannels) 
             EXPECT_TRUE(std::equal(x.begin(), x.end(), px.begin()));
             EXPECT_TRUE(std::equal(y.begin(), y.end(), py.begin()));
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The block loop done by hand with the public per-channel steps: every
+// channel's whole window through the FFT filter, then resampled.
+std::vector<double> ConvertByWholeWindows(std::vector<double> const& samples, int channels, double sourceRate,
+    double targetRate, std::int32_t block, std::int32_t margin) {
+    CTestConverter converter(SL::CWaveFileFormat::RiffWave, SL::CBitDepth::Float64, targetRate,
+        CConverter::eAntialiasingFft, block, margin, nullptr);
+    std::int32_t const frames = std::int32_t(samples.size() / channels);
+    std::vector<std::vector<double> > outputs(channels);
+    double carried = 0.0;
+    for (std::int32_t start = 0; start < frames; start += block) {
+        GT::CRange<std::int32_t> const blockRange(start, std::min(start + block, frames));
+        GT::CRange<std::int32_t> const unclipped(start - margin, start + block + margin);
+        double next = carried;
+        for (int c = 0; c < channels; ++c) {
+            SL::CLocatableBuffer<double> window(unclipped);
+            for (std::int32_t f = std::max(0, unclipped.mBegin); f < std::min(frames, unclipped.mEnd); ++f) {
+                window[std::size_t(f - unclipped.mBegin)] = samples[std::size_t(f) * channels + c];
+            }
+            EXPECT_TRUE(converter.AntialiasByFft(sourceRate, window));
+            next = carried;
+            boost::shared_ptr<SL::CLocatableBuffer<double> > const values =
+                converter.ConvertSampleRate(sourceRate, window, blockRange, next);
+            outputs[c].insert(outputs[c].end(), values->begin(), values->end());
+        }
+        carried = next;
+    }
+    std::vector<double> interleaved;
+    for (std::size_t i = 0; i < outputs[0].size(); ++i) {
+        for (int c = 0; c < channels; ++c) {
+            interleaved.push_back(outputs[c][i]);
+        }
+    }
+    return interleaved;
+}
+
+TEST(FileSampleAttributeConverterStream, ShortRunsAgreeWithWholeWindowTransforms) {
+    // Files, and last blocks, whose samples and resampled values take a
+    // small part of the window are filtered by a shorter convolution; they
+    // must come out as the whole window's transform gives them (to the
+    // rounding of doubles), mono, as pairs and with a channel left over.
+    struct Case {
+        std::int32_t frames;
+        int channels;
+        double rate;
+    };
+    for (Case const c : {Case{1, 2, 48000.0}, Case{40, 1, 48000.0}, Case{4800, 2, 48000.0},
+             Case{9000, 3, 96000.0}, Case{30000, 2, 88200.0}, Case{120000, 2, 48000.0}}) {
+        SCOPED_TRACE(c.frames);
+        SCOPED_TRACE(c.channels);
+        std::vector<double> const stereo = TestSignal(c.frames, c.rate);
+        std::vector<double> samples;
+        for (std::int32_t i = 0; i < c.frames; ++i) {
+            for (int k = 0; k < c.channels; ++k) {
+                samples.push_back(k == 2 ? 0.25 * stereo[2 * i] - 0.5 * stereo[2 * i + 1] : stereo[2 * i + k % 2]);
+            }
+        }
+        std::vector<double> const converted = ConvertFloat(samples, c.channels, c.rate, 44100.0, 0, 57344, 4096);
+        std::vector<double> const reference = ConvertByWholeWindows(samples, c.channels, c.rate, 44100.0, 57344, 4096);
+        ASSERT_EQ(converted.size(), reference.size());
+        EXPECT_LT(DifferenceDb(converted, reference), -200.0);
     }
 }
 
