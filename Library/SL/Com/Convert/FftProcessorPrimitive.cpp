@@ -96,8 +96,9 @@ inline void FrequencyButterfly(double* a, double* b, double const* w) {
 // (QX_NO_RUNTIME_DISPATCH leaves only the portable path, to test it on a
 // processor that has the unit.)
 // The butterflies of one group of the unordered transforms two at a time on
-// the 256-bit unit, for processors that have it (chosen at run time). Each
-// value goes through the same operations as in the two-wide butterflies.
+// the 256-bit unit with fused multiply-adds, for processors that have both
+// (chosen at run time). Each value goes through the operations of the
+// two-wide butterflies, a product and the sum it feeds rounded once.
 typedef double CQuad __attribute__((vector_size(32)));
 
 __attribute__((target("avx2,fma"))) void AvxFrequencyGroup(double* za, double* zb, double const* factors, std::size_t half) {
@@ -289,9 +290,9 @@ __attribute__((target("avx2,fma"))) void AvxFusedTime(double* z, double const* t
     }
 }
 
-bool HasAvx2() {
+bool HasVectorUnit() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 #endif
 
@@ -364,12 +365,18 @@ void CFftProcessorPrimitive::PrepareUnordered(std::size_t n) {
         return;
     }
 #if defined(QX_FFT_AVX2)
-    static bool const avx2 = HasAvx2();
+    static bool const avx2 = HasVectorUnit();
     mAvx2 = avx2;
 #endif
     std::size_t const stored = static_cast<std::size_t>(ConvertDetail::kStoredRotatorLength);
-    if (n <= stored) {
-        mTable = ConvertDetail::StoredRotatorTable();
+    std::size_t const shortStored = static_cast<std::size_t>(ConvertDetail::kShortRotatorLength);
+    // The shortest stored table that serves the length; every one holds the
+    // same factors, so which one serves changes no value.
+    if (n <= shortStored) {
+        mTable = ConvertDetail::StoredRotatorTable(ConvertDetail::kShortRotatorLength);
+        mTableLength = shortStored;
+    } else if (n <= stored) {
+        mTable = ConvertDetail::StoredRotatorTable(ConvertDetail::kStoredRotatorLength);
         mTableLength = stored;
     } else {
         // Built as MakeRotatorTable builds it, apart from the table of the

@@ -88,7 +88,8 @@ private:
     std::size_t mTableLength = 0;
     // The table of a length beyond the stored one.
     CComplexVector mUnorderedTable;
-    // Whether the processor has the 256-bit vector unit.
+    // Whether the processor has the 256-bit vector unit and fused
+    // multiply-adds.
     bool mAvx2 = false;
 
     void Transform(CComplexVector& z, bool inverse);

@@ -9,14 +9,18 @@ namespace ConvertDetail {
 // The rotator table of the transforms the converter runs (its windows of
 // 57344 + 2 x 4096 frames), kept in the program so that no conversion builds
 // it and its half megabyte is read straight from the program's image.
-// Shorter transforms use every (65536 / n)-th factor.
+// Shorter transforms use every (65536 / n)-th factor; those of up to 16384
+// values find theirs in a copy of every fourth factor, a quarter of the
+// memory to go through.
 std::int32_t const kStoredRotatorLength = 65536;
+std::int32_t const kShortRotatorLength = 16384;
 
-// The kStoredRotatorLength / 2 factors e^(-2 pi i k / N) as (re, im) pairs,
-// bit for bit what CFftProcessorPrimitive::MakeRotatorTable builds for that
-// length (a test holds them to it; Benchmarks/MakeRotatorTable writes the file
-// anew).
-double const* StoredRotatorTable();
+// For kStoredRotatorLength: its N / 2 factors e^(-2 pi i k / N) as (re, im)
+// pairs, bit for bit what CFftProcessorPrimitive::MakeRotatorTable builds for
+// that length (a test holds them to it; Benchmarks/MakeRotatorTable writes the
+// file anew). For kShortRotatorLength: factor k is factor 4 k of that table,
+// the same bits. Null for other lengths.
+double const* StoredRotatorTable(std::int32_t length);
 
 } // namespace ConvertDetail
 } // namespace SL

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "SL/Com/Convert/FftProcessorPrimitive.h"
+#include "SL/Com/Convert/FftRotatorTable.h"
 #include "SL/Com/Convert/FirFilter.h"
 #include "SL/Com/Convert/FirInterpolator.h"
 
@@ -261,38 +262,75 @@ std::size_t CFileSampleAttributeConverter::ShortLength(
 void CFileSampleAttributeConverter::ShortFilter(double* z, std::size_t p, std::size_t n, std::int64_t cut,
     std::int64_t lag, std::size_t count, std::size_t needed) const {
     CFftProcessorPrimitive& fft = mFft;
-    fft.PrepareUnordered(n > p ? n : p);
     // The kernel at lag d, n times too large: the pass band's bins |k| < cut
     // sum to sin((2 cut - 1) pi d / n) / sin(pi d / n), and the two halved
     // edge bins add cos(2 pi cut d / n); together sin(2 pi cut d / n)
-    // cot(pi d / n), and 2 cut where d is a multiple of n. The angles come
-    // from the transform's own table (angle 2 pi j / n), half steps turned
-    // on by pi / n.
-    std::size_t const stride = fft.mTableLength / n;
+    // cot(pi d / n), and 2 cut where d is a multiple of n.
+    //
+    // The angles pi d / n come from the factors of the transform's table
+    // (angle 2 pi j / n, half steps turned on by pi / n): consecutive
+    // factors, and exact enough where the sine is small. The angles
+    // 2 pi cut d / n jump through the table, so they are turned on from
+    // value to value instead, from exact angles every few values.
+    double const* table = nullptr;
+    std::size_t stride = 0;
+    if (n <= static_cast<std::size_t>(ConvertDetail::kStoredRotatorLength)) {
+        table = ConvertDetail::StoredRotatorTable(ConvertDetail::kStoredRotatorLength);
+        stride = static_cast<std::size_t>(ConvertDetail::kStoredRotatorLength) / n;
+    } else {
+        fft.PrepareUnordered(n);
+        table = fft.mTable;
+        stride = fft.mTableLength / n;
+    }
     std::uint64_t const size = n;
+    // n is a power of two: reducing modulo n is masking.
+    std::uint64_t const mask = size - 1u;
     std::uint64_t const half = n / 2u;
     auto turn = [&](std::uint64_t j, double& c, double& s) {
         if (j < half) {
-            double const* const w = fft.UnorderedFactor(static_cast<std::size_t>(j) * stride);
+            double const* const w = table + 2u * static_cast<std::size_t>(j) * stride;
             c = w[0];
             s = -w[1];
         } else {
-            double const* const w = fft.UnorderedFactor(static_cast<std::size_t>(j - half) * stride);
+            double const* const w = table + 2u * static_cast<std::size_t>(j - half) * stride;
             c = -w[0];
             s = w[1];
         }
     };
-    double const halfCos = std::cos(kPi / static_cast<double>(n));
-    double const halfSin = std::sin(kPi / static_cast<double>(n));
-    std::uint64_t const circle = 2u * size;
+    double const nd = static_cast<double>(n);
+    double const halfCos = std::cos(kPi / nd);
+    double const halfSin = std::sin(kPi / nd);
+    // The angle 2 pi (j / n) for a whole j below n, as exact as the library
+    // makes it.
+    auto exact = [&](std::uint64_t j, double& c, double& s) {
+        double const angle = 2.0 * kPi * (static_cast<double>(j) / nd);
+        c = std::cos(angle);
+        s = std::sin(angle);
+    };
     std::uint64_t const band = static_cast<std::uint64_t>(cut);
+    double stepCos = 0.0;
+    double stepSin = 0.0;
+    exact(band & mask, stepCos, stepSin);
+    // Exact angles this many values apart: the turns between them add some
+    // 1e-16 each.
+    std::size_t const anchor = 64;
+    std::uint64_t const circle = 2u * size;
     double* const g = z + 2u * p;
     std::size_t const length = count + needed - 1u;
     std::int64_t const m = static_cast<std::int64_t>(circle);
     std::uint64_t d = static_cast<std::uint64_t>(((lag % m) + m) % m);
+    double cosC = 0.0;
+    double sinC = 0.0;
     for (std::size_t u = 0; u < length; ++u) {
+        if (u % anchor == 0u) {
+            exact((band * d) & mask, cosC, sinC);
+        } else {
+            double const c = cosC * stepCos - sinC * stepSin;
+            sinC = sinC * stepCos + cosC * stepSin;
+            cosC = c;
+        }
         double value = 2.0 * static_cast<double>(cut);
-        if (d % size != 0u) {
+        if ((d & mask) != 0u) {
             double cosB = 0.0;
             double sinB = 0.0;
             turn(d >> 1, cosB, sinB);
@@ -301,9 +339,6 @@ void CFileSampleAttributeConverter::ShortFilter(double* z, std::size_t p, std::s
                 sinB = sinB * halfCos + cosB * halfSin;
                 cosB = c;
             }
-            double cosC = 0.0;
-            double sinC = 0.0;
-            turn((band * d) % size, cosC, sinC);
             value = sinC * cosB / sinB;
         }
         g[2u * u] = value;

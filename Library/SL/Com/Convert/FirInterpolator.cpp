@@ -53,11 +53,13 @@ std::int32_t const kLargestTableTapCount = 64;
 // (QX_NO_RUNTIME_DISPATCH leaves only the portable path, to test it on a
 // processor that has the unit.)
 // The table's sums with four taps to a vector, for processors that have the
-// 256-bit unit; chosen at run time, so the build still runs on any x86-64.
-// block: the piece's coefficients, highest power first, t taps to a power;
-// x and y point at the first tap's samples (y may be null). Every value is
-// made by the same operations in the same order whichever of the two forms
-// makes it, so that a value does not depend on its neighbours.
+// 256-bit unit and fused multiply-adds; chosen at run time, so the build
+// still runs on any x86-64. Each product and the sum it feeds are one
+// rounding here (the portable path rounds twice, so its values may differ in
+// the last bit). block: the piece's coefficients, highest power first, t taps
+// to a power; x and y point at the first tap's samples (y may be null). Every
+// value is made by the same operations in the same order whichever of the two
+// forms makes it, so that a value does not depend on its neighbours.
 static_assert(kDegree >= 1 && kDegree <= 5, "the Horner steps below are written out up to degree 5");
 typedef double CQuad __attribute__((vector_size(32)));
 #define QX_LOAD(v, p) __builtin_memcpy(&(v), (p), sizeof(CQuad))
@@ -330,7 +332,7 @@ public:
           mAvx2(false) {
 #if defined(QX_INTERPOLATOR_AVX2)
         __builtin_cpu_init();
-        mAvx2 = __builtin_cpu_supports("avx2");
+        mAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
         if (mCoefficients == nullptr) {
             mFitted = ConvertDetail::FitInterpolatorTable(tapCount);
@@ -506,7 +508,8 @@ private:
     std::vector<double> mFitted;
     // The stored table, or mFitted's values.
     double const* mCoefficients;
-    // Whether the processor has the 256-bit vector unit.
+    // Whether the processor has the 256-bit vector unit and fused
+    // multiply-adds.
     bool mAvx2;
 };
 

@@ -165,12 +165,22 @@ TEST(FftProcessorPrimitive, TableKeptForSameLengthAndRebuiltForAnother) {
     EXPECT_LT(MaxDifference(c, reference), 1e-11);
 }
 
-TEST(FftProcessorPrimitive, StoredTableIsTheBuiltOneBitForBit) {
+TEST(FftProcessorPrimitive, StoredTablesAreTheBuiltOneBitForBit) {
     CInspectableFft fft;
-    fft.MakeRotatorTable(SL::ConvertDetail::kStoredRotatorLength);
+    std::int32_t const length = SL::ConvertDetail::kStoredRotatorLength;
+    fft.MakeRotatorTable(length);
     Vector const& built = fft.Table();
-    ASSERT_EQ(built.size(), std::size_t(SL::ConvertDetail::kStoredRotatorLength / 2));
-    EXPECT_EQ(0, std::memcmp(built.data(), SL::ConvertDetail::StoredRotatorTable(), built.size() * sizeof(Complex)));
+    ASSERT_EQ(built.size(), std::size_t(length / 2));
+    EXPECT_EQ(0, std::memcmp(built.data(), SL::ConvertDetail::StoredRotatorTable(length), built.size() * sizeof(Complex)));
+    // The short table is every fourth factor of it.
+    std::int32_t const shortLength = SL::ConvertDetail::kShortRotatorLength;
+    double const* const shortTable = SL::ConvertDetail::StoredRotatorTable(shortLength);
+    ASSERT_NE(shortTable, nullptr);
+    std::size_t const stride = std::size_t(length / shortLength);
+    for (std::size_t k = 0; k < std::size_t(shortLength / 2); ++k) {
+        ASSERT_EQ(0, std::memcmp(&built[k * stride], shortTable + 2 * k, sizeof(Complex))) << k;
+    }
+    EXPECT_EQ(SL::ConvertDetail::StoredRotatorTable(1024), nullptr);
 }
 
 TEST(FftProcessorPrimitive, OneProgressStepPerStage) {
