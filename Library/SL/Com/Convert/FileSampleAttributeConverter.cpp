@@ -117,6 +117,33 @@ bool StorageFlag(GT::CEndianness::EEndian endian) {
     return endian != GT::CEndianness::sPlatform;
 }
 
+// A block's bytes in a part of the working block: room for up to capacity
+// bytes, of which the first size are in use.
+class CBytes {
+public:
+    CBytes(unsigned char* data, std::size_t capacity) : mData(data), mCapacity(capacity), mSize(0) {}
+    unsigned char* data() { return mData; }
+    std::size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    // False (and nothing changed) beyond the part's room.
+    bool resize(std::size_t size) {
+        if (size > mCapacity) {
+            return false;
+        }
+        mSize = size;
+        return true;
+    }
+
+private:
+    unsigned char* mData;
+    std::size_t mCapacity;
+    std::size_t mSize;
+};
+
+std::size_t AlignedBytes(std::size_t bytes) {
+    return (bytes + 63u) / 64u * 64u;
+}
+
 // Starts the sink and stops it on every way out, an exception included.
 class CProgressRun {
 public:
@@ -294,8 +321,21 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
     CProgressRun const run(*mProgress, blocks);
 
     GT::CRange<std::int32_t> const file(0, frames);
-    std::vector<unsigned char> readBytes;
-    std::vector<unsigned char> writeBytes;
+    // The working block: the resampler's scratch, the read and write bytes
+    // (no more than the file can fill), then the spectrum and windows. A
+    // short file's parts all lie near its start.
+    std::int64_t const mostReadFrames = std::min<std::int64_t>(windowLength, frames);
+    double const ratio = sourceRate / targetRate;
+    double const outputBound = resamples ? std::floor(std::min<double>(block, frames) / ratio) + 2.0
+                                         : static_cast<double>(std::min(block, frames));
+    std::size_t const readCapacity = static_cast<std::size_t>(mostReadFrames * channels * sourceBytes);
+    std::size_t const writeCapacity = static_cast<std::size_t>(static_cast<std::int64_t>(outputBound) * channels * targetBytes);
+    std::size_t const scratchBytes = ScratchBytes();
+    mSpectrumOffset = scratchBytes + AlignedBytes(readCapacity) + AlignedBytes(writeCapacity);
+    unsigned char* const working = static_cast<unsigned char*>(mWorking.Reserve(
+        mSpectrumOffset + (fftWindows ? 4u * static_cast<std::size_t>(windowLength) * sizeof(double) : 0u)));
+    CBytes readBytes(working + scratchBytes, readCapacity);
+    CBytes writeBytes(working + scratchBytes + AlignedBytes(readCapacity), writeCapacity);
     // Two channel windows, so that the FFT filter can take a pair at once.
     CLocatableBuffer<double> windows[2];
     CLocatableBuffer<double> resampled[2];
@@ -312,7 +352,9 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
         // The window's frames of all channels, interleaved, as stored.
         std::int64_t const readFrames = readRange.GetLength();
         std::int64_t const readSize = readFrames * channels * sourceBytes;
-        readBytes.resize(static_cast<std::size_t>(readSize));
+        if (!readBytes.resize(static_cast<std::size_t>(readSize))) {
+            return eFailed;
+        }
         in.clear();
         in.seekg(static_cast<std::streamoff>(dataBegin + static_cast<std::int64_t>(readRange.mBegin) * channels * sourceBytes));
         if (readSize > 0) {
@@ -383,7 +425,7 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                 // block's bytes run by run, as the values come.
                 class CWrite : public CPairSink {
                 public:
-                    CWrite(std::int64_t& frames, std::vector<unsigned char>& bytes, int channels, int channel,
+                    CWrite(std::int64_t& frames, CBytes& bytes, int channels, int channel,
                         bool flag)
                         : mFrames(frames), mBytes(bytes), mChannels(channels), mChannel(channel), mFlag(flag),
                           mFailed(false) {}
@@ -392,7 +434,9 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                         if (mFrames < 0) {
                             mFrames = frames;
                             // Every byte is written, channel by channel.
-                            mBytes.resize(static_cast<std::size_t>(frames * mChannels * kBytes));
+                            if (!mBytes.resize(static_cast<std::size_t>(frames * mChannels * kBytes))) {
+                                mFrames = -2;
+                            }
                         }
                         mFailed = frames != mFrames;
                     }
@@ -416,7 +460,7 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                 private:
                     enum : std::int64_t { kBytes = CBitDepth::ToByteWidth(B) };
                     std::int64_t& mFrames;
-                    std::vector<unsigned char>& mBytes;
+                    CBytes& mBytes;
                     int mChannels;
                     int mChannel;
                     bool mFlag;
@@ -446,7 +490,9 @@ CFileSampleAttributeConverter::EError CFileSampleAttributeConverter::ConvertStre
                 if (outputFrames < 0) {
                     outputFrames = valueCount;
                     // Every byte is written below, channel by channel.
-                    writeBytes.resize(static_cast<std::size_t>(outputFrames * channels * targetBytes));
+                    if (!writeBytes.resize(static_cast<std::size_t>(outputFrames * channels * targetBytes))) {
+                        return eFailed;
+                    }
                 }
                 if (valueCount != outputFrames) {
                     return eFailed;

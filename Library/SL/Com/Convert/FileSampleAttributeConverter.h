@@ -164,6 +164,19 @@ private:
     GT::CRange<std::int32_t> ResamplePairTo(double sourceRate, CWindowView const& first, CWindowView const& second,
         GT::CRange<std::int32_t> const& block, double& position, CPairSink& sink) const;
 
+    // The resampler's scratch for runs of up to kResampleChunk values: their
+    // positions and fractions, the interpolator's working memory, and room
+    // for the values of two channels on their way to a sink.
+    static constexpr std::int32_t kResampleChunk = 4096;
+    struct CScratch {
+        std::int32_t* mPositions;
+        double* mFractions;
+        std::int32_t* mIndices;
+        std::int32_t* mOrder;
+        double* mOutputs;
+    };
+    static std::size_t ScratchBytes();
+    CScratch Scratch() const;
     // Room for a spectrum of n complex values, and after it room for two
     // channel windows of n frames, first and second. Nothing in either is
     // cleared; the windows follow the spectrum of the same n.
@@ -212,19 +225,16 @@ private:
     // Working memory of the filters, kept so that blocks do not allocate; it
     // carries nothing from one call to the next.
     mutable CFftProcessorPrimitive mFft;
-    // The spectrum of the FFT filter, n complex values as (re, im) pairs,
-    // then the two channel windows; grown as needed and never cleared (every
-    // value is written before use).
+    // One block for the working buffers, laid out from its start: the
+    // resampler's scratch, then (while a conversion runs) the block's read
+    // and write bytes, then the spectrum of the FFT filter (n complex values
+    // as (re, im) pairs) and the two channel windows. What a short
+    // conversion touches stays within its first 2 MiB. Grown as needed and
+    // never cleared (every value is written before use).
     mutable GT::CWorkingMemory mWorking;
+    // Where the spectrum starts in it, in bytes.
+    mutable std::size_t mSpectrumOffset = 0;
     mutable std::vector<double> mFiltered;
-    // The resampler's positions and fractions of one block, and the
-    // interpolator's working memory.
-    mutable std::vector<std::int32_t> mPositions;
-    mutable std::vector<double> mFractions;
-    mutable std::vector<std::int32_t> mIndices;
-    mutable std::vector<std::int32_t> mOrder;
-    // One run of resampled values of two channels on their way to a sink.
-    mutable std::vector<double> mOutputs;
 };
 
 } // namespace SL

@@ -87,19 +87,18 @@ double Resample(FFirInterpolator<Iterator>& interpolator, double step, double* o
 }
 
 // Two windows at one location along the same positions, as two interpolators
-// would walk them: the kernel values of each position are made once.
+// would walk them: the kernel values of each position are made once. The
+// walk goes on from (position, fraction) for count steps and leaves them
+// where it stopped.
 template <class Iterator>
-double ResamplePair(CFirInterpolator const& kernel, Iterator x, Iterator y, double start, double step,
-    double* first, double* second, std::int32_t count, double windowStart) {
-    double integer = 0.0;
-    double fraction = std::modf(start, &integer);
-    std::int32_t position = static_cast<std::int32_t>(integer);
+void ResamplePair(CFirInterpolator const& kernel, Iterator x, Iterator y, std::int32_t& position, double& fraction,
+    double step, double* first, double* second, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
         kernel.InterpolatePair(x + position, y + position, fraction, first[i], second[i]);
+        double integer = 0.0;
         fraction = std::modf(step + fraction, &integer);
         position += static_cast<std::int32_t>(integer);
     }
-    return windowStart + static_cast<double>(position) + fraction;
 }
 
 // Where a block's run of outputs lies and whether its taps stay inside the
@@ -227,9 +226,45 @@ bool CFileSampleAttributeConverter::AntialiasByFir(double sourceRate, std::vecto
     return true;
 }
 
+namespace {
+
+// Parts of the working block start on cache lines.
+std::size_t const kPartAlignment = 64;
+
+std::size_t Aligned(std::size_t bytes) {
+    return (bytes + kPartAlignment - 1u) / kPartAlignment * kPartAlignment;
+}
+
+} // namespace
+
+std::size_t CFileSampleAttributeConverter::ScratchBytes() {
+    std::size_t const chunk = static_cast<std::size_t>(kResampleChunk);
+    return Aligned(chunk * sizeof(std::int32_t)) + Aligned(chunk * sizeof(double)) +
+           Aligned(chunk * sizeof(std::int32_t)) + Aligned(2u * chunk * sizeof(std::int32_t)) +
+           Aligned(2u * chunk * sizeof(double));
+}
+
+CFileSampleAttributeConverter::CScratch CFileSampleAttributeConverter::Scratch() const {
+    std::size_t const chunk = static_cast<std::size_t>(kResampleChunk);
+    unsigned char* at = static_cast<unsigned char*>(mWorking.Reserve(ScratchBytes()));
+    CScratch scratch;
+    scratch.mPositions = reinterpret_cast<std::int32_t*>(at);
+    at += Aligned(chunk * sizeof(std::int32_t));
+    scratch.mFractions = reinterpret_cast<double*>(at);
+    at += Aligned(chunk * sizeof(double));
+    scratch.mIndices = reinterpret_cast<std::int32_t*>(at);
+    at += Aligned(chunk * sizeof(std::int32_t));
+    scratch.mOrder = reinterpret_cast<std::int32_t*>(at);
+    at += Aligned(2u * chunk * sizeof(std::int32_t));
+    scratch.mOutputs = reinterpret_cast<double*>(at);
+    return scratch;
+}
+
 double* CFileSampleAttributeConverter::Spectrum(std::size_t n) const {
-    // A window's spectrum and its two channel windows share one block.
-    return static_cast<double*>(mWorking.Reserve(4u * n * sizeof(double)));
+    // A window's spectrum and its two channel windows share one part.
+    std::size_t const offset = std::max(mSpectrumOffset, ScratchBytes());
+    unsigned char* const base = static_cast<unsigned char*>(mWorking.Reserve(offset + 4u * n * sizeof(double)));
+    return reinterpret_cast<double*>(base + offset);
 }
 
 double* CFileSampleAttributeConverter::Windows(std::size_t n) const {
@@ -521,16 +556,17 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
         return location;
     }
     CFirInterpolator const kernel(kInterpolatorTapCount);
+    CScratch const scratch = Scratch();
     std::int64_t const size = first.mSize;
     // Values go where the sink says, or, where it has no place for them,
     // into working memory that the sink then takes.
     auto room = [&](std::int32_t offset, std::int32_t count, double*& firstOut, double*& secondOut) {
+        // count is at most kResampleChunk.
         firstOut = sink.First(offset);
         secondOut = sink.Second(offset);
         if (firstOut == nullptr || secondOut == nullptr) {
-            mOutputs.resize(2u * static_cast<std::size_t>(count));
-            firstOut = mOutputs.data();
-            secondOut = mOutputs.data() + count;
+            firstOut = scratch.mOutputs;
+            secondOut = scratch.mOutputs + count;
         }
     };
     if (run.mReach == CRun::eInside) {
@@ -538,9 +574,7 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
         // the interpolator can take them in the order that suits it; in runs
         // of outputs short enough that their samples and positions stay in
         // the cache while the interpolator goes through the table's pieces.
-        std::int32_t const chunk = 4096;
-        mPositions.resize(static_cast<std::size_t>(std::min(chunk, run.mCount)));
-        mFractions.resize(mPositions.size());
+        std::int32_t const chunk = kResampleChunk;
         double integer = 0.0;
         double fraction = std::modf(run.mStart, &integer);
         std::int32_t at = static_cast<std::int32_t>(integer);
@@ -557,8 +591,8 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
         for (std::int32_t k = 0; k < run.mCount; k += chunk) {
             std::int32_t const n = std::min(chunk, run.mCount - k);
             for (std::int32_t i = 0; i < n; ++i) {
-                mPositions[static_cast<std::size_t>(i)] = at;
-                mFractions[static_cast<std::size_t>(i)] = fraction;
+                scratch.mPositions[i] = at;
+                scratch.mFractions[i] = fraction;
                 double const next = ratio + fraction;
                 double rest = next - baseValue;
                 std::int32_t whole = base;
@@ -576,19 +610,26 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
             double* firstOut = nullptr;
             double* secondOut = nullptr;
             room(k, n, firstOut, secondOut);
-            kernel.InterpolatePairs(first.mData, second.mData, mPositions.data(), mFractions.data(), n, firstOut,
-                secondOut, mIndices, mOrder);
+            kernel.InterpolatePairs(first.mData, second.mData, scratch.mPositions, scratch.mFractions, n, firstOut,
+                secondOut, scratch.mIndices, scratch.mOrder);
             sink.Take(firstOut, secondOut, k, n);
         }
         position = run.mWindowStart + static_cast<double>(at) + fraction;
     } else {
-        double* firstOut = nullptr;
-        double* secondOut = nullptr;
-        room(0, run.mCount, firstOut, secondOut);
-        position = ResamplePair(kernel, CZeroPaddedSamples(first.mData, size, 0),
-            CZeroPaddedSamples(second.mData, size, 0), run.mStart, ratio, firstOut, secondOut, run.mCount,
-            run.mWindowStart);
-        sink.Take(firstOut, secondOut, 0, run.mCount);
+        double integer = 0.0;
+        double fraction = std::modf(run.mStart, &integer);
+        std::int32_t at = static_cast<std::int32_t>(integer);
+        CZeroPaddedSamples const x(first.mData, size, 0);
+        CZeroPaddedSamples const y(second.mData, size, 0);
+        for (std::int32_t k = 0; k < run.mCount; k += kResampleChunk) {
+            std::int32_t const n = std::min(kResampleChunk, run.mCount - k);
+            double* firstOut = nullptr;
+            double* secondOut = nullptr;
+            room(k, n, firstOut, secondOut);
+            ResamplePair(kernel, x, y, at, fraction, ratio, firstOut, secondOut, n);
+            sink.Take(firstOut, secondOut, k, n);
+        }
+        position = run.mWindowStart + static_cast<double>(at) + fraction;
     }
     return location;
 }

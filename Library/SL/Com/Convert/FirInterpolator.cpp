@@ -424,15 +424,14 @@ public:
     // sequences (the first taps' samples at x + positions[k] + offset, the
     // same in y), taken piece by piece and three at a time so that each
     // piece's coefficients are fetched once for three values. Only when
-    // CanGroup(). order is working memory.
+    // CanGroup(). order is working memory of 2 count values.
     void InterpolatePairs(double const* x, double const* y, std::int32_t offset, std::int32_t const* positions,
         double const* fractions, std::int32_t const* indices, std::int32_t count, double* first, double* second,
-        std::vector<std::int32_t>& order) const {
+        std::int32_t* order) const {
 #if defined(QX_INTERPOLATOR_AVX2)
         // A counting sort by piece: each value's piece noted once (after the
         // order in the same working memory), then the values placed.
-        order.resize(2u * static_cast<std::size_t>(count));
-        std::int32_t* const pieces = order.data() + count;
+        std::int32_t* const pieces = order + count;
         std::int32_t starts[kPieceCount + 1] = {};
         for (std::int32_t k = 0; k < count; ++k) {
             std::int32_t const piece = PieceIndex(fractions[indices[k]]);
@@ -544,26 +543,24 @@ bool CFirInterpolator::TableInterpolate(double const* x, double c, double& value
 }
 
 void CFirInterpolator::InterpolatePairs(double const* x, double const* y, std::int32_t const* positions,
-    double const* fractions, std::int32_t count, double* first, double* second, std::vector<std::int32_t>& indices,
-    std::vector<std::int32_t>& order) const {
+    double const* fractions, std::int32_t count, double* first, double* second, std::int32_t* indices,
+    std::int32_t* order) const {
     if (!mPhaseTable || !mPhaseTable->CanGroup()) {
         for (std::int32_t k = 0; k < count; ++k) {
             InterpolatePair(x + positions[k], y + positions[k], fractions[k], first[k], second[k]);
         }
         return;
     }
-    indices.resize(static_cast<std::size_t>(count));
     std::int32_t tabled = 0;
     for (std::int32_t k = 0; k < count; ++k) {
         double const c = fractions[k];
         if (c > 0.0 && c < 1.0) {
-            indices[static_cast<std::size_t>(tabled++)] = k;
+            indices[tabled++] = k;
         } else {
             InterpolatePair(x + positions[k], y + positions[k], c, first[k], second[k]);
         }
     }
-    mPhaseTable->InterpolatePairs(
-        x, y, -(mTapCount / 2 - 1), positions, fractions, indices.data(), tabled, first, second, order);
+    mPhaseTable->InterpolatePairs(x, y, -(mTapCount / 2 - 1), positions, fractions, indices, tabled, first, second, order);
 }
 
 bool CFirInterpolator::TableInterpolatePair(

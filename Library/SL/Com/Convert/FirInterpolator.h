@@ -75,10 +75,10 @@ private:
     // fractions[k], into first[k] and second[k]. With the table the values
     // are taken in the order of their pieces, several per fetch of a piece's
     // coefficients; every value is the same as InterpolatePair's. indices
-    // and order are working memory that the caller keeps.
+    // (count values) and order (2 count values) are working memory that the
+    // caller keeps.
     void InterpolatePairs(double const* x, double const* y, std::int32_t const* positions, double const* fractions,
-        std::int32_t count, double* first, double* second, std::vector<std::int32_t>& indices,
-        std::vector<std::int32_t>& order) const;
+        std::int32_t count, double* first, double* second, std::int32_t* indices, std::int32_t* order) const;
 
     // Room for the kernel values of one interpolated value: on the stack for
     // the usual tap counts, so that a call neither allocates nor shares
