@@ -29,6 +29,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "conversion failed (result %d)\n", static_cast<int>(result));
         return 1;
     }
-    std::printf("%.3f\n", std::chrono::duration<double>(end - begin).count());
+    std::printf("%.6f\n", std::chrono::duration<double>(end - begin).count());
     return 0;
 }

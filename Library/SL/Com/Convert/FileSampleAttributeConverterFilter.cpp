@@ -34,8 +34,18 @@ bool IsTransformLength(std::size_t n) {
 void WeighBins(std::complex<double>* z, std::size_t n, std::int64_t cut, bool pair) {
     std::int64_t const size = static_cast<std::int64_t>(n);
     std::int64_t const first = pair ? cut + 1 : std::max<std::int64_t>(cut, 0);
-    for (std::int64_t k = first; k < size - cut; ++k) {
-        z[CFftProcessorPrimitive::ReversedIndex(static_cast<std::size_t>(k), n)] *= 0.0;
+    if (first < size - cut) {
+        // The bit-reversed index steps on by a carry from the top bit down.
+        std::size_t r = CFftProcessorPrimitive::ReversedIndex(static_cast<std::size_t>(first), n);
+        for (std::int64_t k = first; k < size - cut; ++k) {
+            z[r] *= 0.0;
+            std::size_t bit = n >> 1;
+            while (bit != 0u && (r & bit) != 0u) {
+                r ^= bit;
+                bit >>= 1;
+            }
+            r |= bit;
+        }
     }
     if (pair && cut >= 0 && cut < size) {
         z[CFftProcessorPrimitive::ReversedIndex(static_cast<std::size_t>(cut), n)] *= 0.5;
@@ -588,11 +598,18 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
         // later step sees).
         std::int32_t const base = static_cast<std::int32_t>(ratio);
         double const baseValue = static_cast<double>(base);
+        // Where the interpolator takes values piece by piece, the walk notes
+        // each value's piece on the way (in the room of the indices).
+        bool const byBucket = kernel.GroupsByPiece();
         for (std::int32_t k = 0; k < run.mCount; k += chunk) {
             std::int32_t const n = std::min(chunk, run.mCount - k);
+            std::int32_t counts[CFirInterpolator::kBucketCount] = {};
             for (std::int32_t i = 0; i < n; ++i) {
                 scratch.mPositions[i] = at;
                 scratch.mFractions[i] = fraction;
+                std::int32_t const bucket = CFirInterpolator::Bucket(fraction);
+                scratch.mIndices[i] = bucket;
+                ++counts[bucket];
                 double const next = ratio + fraction;
                 double rest = next - baseValue;
                 std::int32_t whole = base;
@@ -610,8 +627,13 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
             double* firstOut = nullptr;
             double* secondOut = nullptr;
             room(k, n, firstOut, secondOut);
-            kernel.InterpolatePairs(first.mData, second.mData, scratch.mPositions, scratch.mFractions, n, firstOut,
-                secondOut, scratch.mIndices, scratch.mOrder);
+            if (byBucket) {
+                kernel.InterpolatePairsByBucket(first.mData, second.mData, scratch.mPositions, scratch.mFractions,
+                    scratch.mIndices, counts, n, firstOut, secondOut, scratch.mOrder);
+            } else {
+                kernel.InterpolatePairs(first.mData, second.mData, scratch.mPositions, scratch.mFractions, n,
+                    firstOut, secondOut, scratch.mIndices, scratch.mOrder);
+            }
             sink.Take(firstOut, secondOut, k, n);
         }
         position = run.mWindowStart + static_cast<double>(at) + fraction;

@@ -432,20 +432,49 @@ public:
         // A counting sort by piece: each value's piece noted once (after the
         // order in the same working memory), then the values placed.
         std::int32_t* const pieces = order + count;
-        std::int32_t starts[kPieceCount + 1] = {};
+        std::int32_t counts[kPieceCount] = {};
         for (std::int32_t k = 0; k < count; ++k) {
             std::int32_t const piece = PieceIndex(fractions[indices[k]]);
             pieces[k] = piece;
-            ++starts[piece + 1];
+            ++counts[piece];
         }
-        for (std::int32_t piece = 0; piece < kPieceCount; ++piece) {
-            starts[piece + 1] += starts[piece];
-        }
-        std::int32_t next[kPieceCount];
-        std::copy(starts, starts + kPieceCount, next);
+        std::int32_t starts[kPieceCount + 1];
+        Place(pieces, counts, indices, count, starts, order);
+        EvaluateSorted(x, y, offset, positions, fractions, starts, order, first, second);
+#else
+        (void)order;
         for (std::int32_t k = 0; k < count; ++k) {
-            order[static_cast<std::size_t>(next[pieces[k]]++)] = indices[k];
+            std::int32_t const index = indices[k];
+            std::int32_t const at = positions[index] + offset;
+            Interpolate(x + at, y + at, fractions[index], first[index], second[index]);
         }
+#endif
+    }
+
+    // The counting sort's placement: starts[b] where bucket b's values begin
+    // in order (kPieceCount + 1 of them, the last the end of the pieces'
+    // values), value k of bucket pieces[k] (its index indices[k], or k
+    // without indices) placed after the earlier ones of its bucket. Buckets
+    // beyond the pieces follow them in order.
+    static void Place(std::int32_t const* pieces, std::int32_t const* counts, std::int32_t const* indices,
+        std::int32_t count, std::int32_t* starts, std::int32_t* order) {
+        starts[0] = 0;
+        for (std::int32_t piece = 0; piece < kPieceCount; ++piece) {
+            starts[piece + 1] = starts[piece] + counts[piece];
+        }
+        std::int32_t next[kPieceCount + 1];
+        std::copy(starts, starts + kPieceCount + 1, next);
+        for (std::int32_t k = 0; k < count; ++k) {
+            order[next[pieces[k]]++] = indices != nullptr ? indices[k] : k;
+        }
+    }
+
+    // The values of the pieces in order[starts[0] .. starts[kPieceCount]),
+    // piece by piece and three at a time.
+    void EvaluateSorted(double const* x, double const* y, std::int32_t offset, std::int32_t const* positions,
+        double const* fractions, std::int32_t const* starts, std::int32_t const* order, double* first,
+        double* second) const {
+#if defined(QX_INTERPOLATOR_AVX2)
         std::int32_t const t = mTapCount;
         for (std::int32_t piece = 0; piece < kPieceCount; ++piece) {
             std::int32_t k = starts[piece];
@@ -458,31 +487,34 @@ public:
                 double seconds[3];
                 double const* block = nullptr;
                 for (int g = 0; g < 3; ++g) {
-                    std::int32_t const index = order[static_cast<std::size_t>(k + g)];
+                    std::int32_t const index = order[k + g];
                     block = Piece(fractions[index], u[g]);
                     xs[g] = x + (positions[index] + offset);
                     ys[g] = y + (positions[index] + offset);
                 }
                 AvxInterpolateThree(block, t, u, xs, ys, firsts, seconds);
                 for (int g = 0; g < 3; ++g) {
-                    std::int32_t const index = order[static_cast<std::size_t>(k + g)];
+                    std::int32_t const index = order[k + g];
                     first[index] = firsts[g];
                     second[index] = seconds[g];
                 }
             }
             for (; k < end; ++k) {
-                std::int32_t const index = order[static_cast<std::size_t>(k)];
+                std::int32_t const index = order[k];
                 std::int32_t const at = positions[index] + offset;
                 Interpolate(x + at, y + at, fractions[index], first[index], second[index]);
             }
         }
 #else
+        (void)x;
+        (void)y;
+        (void)offset;
+        (void)positions;
+        (void)fractions;
+        (void)starts;
         (void)order;
-        for (std::int32_t k = 0; k < count; ++k) {
-            std::int32_t const index = indices[k];
-            std::int32_t const at = positions[index] + offset;
-            Interpolate(x + at, y + at, fractions[index], first[index], second[index]);
-        }
+        (void)first;
+        (void)second;
 #endif
     }
 
@@ -561,6 +593,23 @@ void CFirInterpolator::InterpolatePairs(double const* x, double const* y, std::i
         }
     }
     mPhaseTable->InterpolatePairs(x, y, -(mTapCount / 2 - 1), positions, fractions, indices, tabled, first, second, order);
+}
+
+bool CFirInterpolator::GroupsByPiece() const {
+    return mPhaseTable && mPhaseTable->CanGroup();
+}
+
+void CFirInterpolator::InterpolatePairsByBucket(double const* x, double const* y, std::int32_t const* positions,
+    double const* fractions, std::int32_t const* buckets, std::int32_t const* counts, std::int32_t count,
+    double* first, double* second, std::int32_t* order) const {
+    std::int32_t starts[kPieceCount + 1];
+    CPhaseTable::Place(buckets, counts, nullptr, count, starts, order);
+    mPhaseTable->EvaluateSorted(x, y, -(mTapCount / 2 - 1), positions, fractions, starts, order, first, second);
+    // The values the table does not hold, one by one.
+    for (std::int32_t k = starts[kPieceCount]; k < count; ++k) {
+        std::int32_t const index = order[k];
+        InterpolatePair(x + positions[index], y + positions[index], fractions[index], first[index], second[index]);
+    }
 }
 
 bool CFirInterpolator::TableInterpolatePair(

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "SL/Com/Convert/FirInterpolatorTable.h"
+
 namespace SL {
 
 class CFileSampleAttributeConverter;
@@ -79,6 +81,28 @@ private:
     // caller keeps.
     void InterpolatePairs(double const* x, double const* y, std::int32_t const* positions, double const* fractions,
         std::int32_t count, double* first, double* second, std::int32_t* indices, std::int32_t* order) const;
+
+    // For a caller that notes each value's piece as it makes the positions
+    // (sparing InterpolatePairs a pass over them): whether values are taken
+    // piece by piece at all, the number of buckets, and the bucket of a
+    // fraction: its piece of the shared table for a fraction in (0, 1),
+    // else the last bucket, whose values are interpolated one by one.
+    bool GroupsByPiece() const;
+    static constexpr std::int32_t kBucketCount = ConvertDetail::kInterpolatorPieceCount + 1;
+    static std::int32_t Bucket(double c) {
+        std::int32_t const pieces = ConvertDetail::kInterpolatorPieceCount;
+        if (!(c > 0.0 && c < 1.0)) {
+            return pieces;
+        }
+        std::int32_t const piece = static_cast<std::int32_t>(c * pieces);
+        return piece > pieces - 1 ? pieces - 1 : piece;
+    }
+    // InterpolatePairs with the bucket of value k in buckets[k] and the
+    // number of values per bucket in counts (kBucketCount of them); only
+    // when GroupsByPiece(). order is working memory of count values.
+    void InterpolatePairsByBucket(double const* x, double const* y, std::int32_t const* positions,
+        double const* fractions, std::int32_t const* buckets, std::int32_t const* counts, std::int32_t count,
+        double* first, double* second, std::int32_t* order) const;
 
     // Room for the kernel values of one interpolated value: on the stack for
     // the usual tap counts, so that a call neither allocates nor shares
