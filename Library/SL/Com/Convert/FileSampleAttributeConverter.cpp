@@ -237,7 +237,8 @@ void CFileSampleAttributeConverter::AntialiasFromBytes(double sourceRate, unsign
     bool const pair = channels == 2;
     std::size_t const needed = needEnd - needBegin;
     std::int64_t const cut = CutBin(sourceRate, n);
-    std::size_t const p = ShortLength(n, cut, count, needed);
+    CShortPlan const plan = PlanShort(n, cut, count, needed);
+    std::size_t const p = plan.mLength;
     // The samples go straight into the transform (the same values the
     // channel windows would hand it): at their place in the window, silence
     // around them, or for the short form first, the silence after them.
@@ -265,9 +266,9 @@ void CFileSampleAttributeConverter::AntialiasFromBytes(double sourceRate, unsign
     double scale = 0.0;
     if (p != 0u) {
         std::int64_t const lag = static_cast<std::int64_t>(needBegin) - static_cast<std::int64_t>(offset) -
-                                 (static_cast<std::int64_t>(count) - 1);
-        ShortFilter(z, p, n, cut, lag, count, needed);
-        start = count - 1u;
+                                 (static_cast<std::int64_t>(plan.mPart) - 1);
+        ShortFilter(z, plan, n, cut, lag, count, needed);
+        start = plan.mPart - 1u;
         // n p is a power of two, so this is the exact division by it.
         scale = 1.0 / (static_cast<double>(n) * static_cast<double>(p));
     } else {

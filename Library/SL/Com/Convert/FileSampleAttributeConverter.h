@@ -125,6 +125,20 @@ protected:
         CLocatableBuffer<double> const& second, GT::CRange<std::int32_t> const& block, double& position,
         CLocatableBuffer<double>& firstResult, CLocatableBuffer<double>& secondResult) const;
 
+    // The short form of the FFT low-pass of a window of n values, cut at bin
+    // cut, that is silent outside count samples, worked out for a run of
+    // needed values only: the filter is the circular convolution with the
+    // kernel whose spectrum is the pass band (the two edge bins by one
+    // half), and over such short runs of samples and values that is a linear
+    // convolution with a piece of the kernel, done by transforms of length
+    // mLength (0: no short form). The samples go in mParts parts (one or
+    // two) of at most mPart samples, each with its own kernel piece.
+    struct CShortPlan {
+        std::size_t mLength;
+        std::size_t mPart;
+        std::size_t mParts;
+    };
+    static CShortPlan PlanShort(std::size_t n, std::int64_t cut, std::size_t count, std::size_t needed);
 private:
     // Where ResamplePairTo puts the values of two channels: Begin with the
     // output frames, then run after run the values of outputs offset on
@@ -187,21 +201,16 @@ private:
     void FilterSpectrum(double sourceRate, double* z, std::size_t n, bool pair) const;
     // The bin at which the FFT low-pass of n values cuts.
     std::int64_t CutBin(double sourceRate, std::size_t n) const;
-    // The transform length of the short form of the FFT low-pass (0: none)
-    // for count samples and needed values (see ShortFilter).
-    static std::size_t ShortLength(std::size_t n, std::int64_t cut, std::size_t count, std::size_t needed);
-    // The FFT low-pass of a window of n values, cut at bin cut, that is silent
-    // outside count samples, worked out for a run of needed values only: the
-    // filter is the circular convolution with the kernel whose spectrum is
-    // the pass band (the two edge bins by one half), and over such short
-    // runs of samples and values that is a linear convolution with a piece
-    // of the kernel, done by transforms of length p (ShortLength). z holds
-    // the samples (one channel or a pair, as in FilterSpectrum) in its first
-    // count complex values and has room for 2 p; lag is the kernel's lag of
-    // the first value from the last sample. Leaves value k at z[2 (k + count
-    // - 1)], n p times too large.
-    void ShortFilter(double* z, std::size_t p, std::size_t n, std::int64_t cut, std::int64_t lag, std::size_t count,
-        std::size_t needed) const;
+    // The kernel, n times too large, at the lags lag, lag + 1, ... (length
+    // of them) into g as complex values with no imaginary part.
+    void FillKernel(double* g, std::int64_t lag, std::size_t length, std::size_t n, std::int64_t cut) const;
+    // The short form by the plan. z holds the samples (one channel or a
+    // pair, as in FilterSpectrum) in its first count complex values and has
+    // room for 3 mLength; lag is the kernel's lag of the first value from
+    // the first part's last sample. Leaves value k at z[2 (k + mPart - 1)],
+    // n mLength times too large.
+    void ShortFilter(double* z, CShortPlan const& plan, std::size_t n, std::int64_t cut, std::int64_t lag,
+        std::size_t count, std::size_t needed) const;
     // The FFT low-pass of one channel (first) or two (first and second) of
     // a window of n frames whose frames from offset on (count of them) are
     // the samples of format A at bytes (interleaved, step bytes apart, each

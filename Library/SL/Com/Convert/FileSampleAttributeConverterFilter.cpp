@@ -286,26 +286,52 @@ std::int64_t CFileSampleAttributeConverter::CutBin(double sourceRate, std::size_
     return GT::RoundClipPrivate<std::int32_t>(edge, GT::Int2Type<1>());
 }
 
-std::size_t CFileSampleAttributeConverter::ShortLength(
+CFileSampleAttributeConverter::CShortPlan CFileSampleAttributeConverter::PlanShort(
     std::size_t n, std::int64_t cut, std::size_t count, std::size_t needed) {
+    CShortPlan plan = {0, 0, 0};
     // A band that keeps every bin, or none, has no kernel worth the trouble.
     if (cut <= 0 || 2 * cut >= static_cast<std::int64_t>(n) || count == 0 || needed == 0) {
-        return 0;
+        return plan;
     }
-    // The linear convolution of count samples with count + needed - 1
+    // The linear convolution of a part of the samples with part + needed - 1
     // kernel values is clean over the needed values in any circle at least
     // that long.
-    std::size_t const length = count + needed - 1u;
-    std::size_t p = 4;
-    while (p < length) {
-        p <<= 1;
+    auto circle = [needed](std::size_t part) {
+        std::size_t p = 4;
+        while (p < part + needed - 1u) {
+            p <<= 1;
+        }
+        return p;
+    };
+    // Work in butterflies: a transform of p values has p / 2 of them per
+    // stage; a kernel value costs about four and a half.
+    auto cost = [](std::size_t p, double transforms, double kernelValues) {
+        return transforms * static_cast<double>(p / 2u) * std::log2(static_cast<double>(p)) + 4.5 * kernelValues;
+    };
+    std::size_t const whole = circle(count);
+    // One part: the samples' and the kernel's transforms and the way back,
+    // in half the window's room. Three transforms of n / 2 already cost less
+    // than the two of n.
+    double best = -1.0;
+    if (whole <= n / 2u) {
+        best = cost(whole, 3.0, static_cast<double>(count + needed - 1u));
+        plan = CShortPlan{whole, count, 1};
     }
-    // Three transforms of n / 2 already cost less than two of n.
-    return p <= n / 2u ? p : 0;
+    // Two halves: four transforms and one back, shorter ones, in three
+    // circles' room.
+    if (count >= 2u) {
+        std::size_t const half = (count + 1u) / 2u;
+        std::size_t const p = circle(half);
+        double const split = cost(p, 5.0, 2.0 * static_cast<double>(half + needed - 1u));
+        if (3u * p <= n && (best < 0.0 || split < best)) {
+            plan = CShortPlan{p, half, 2};
+        }
+    }
+    return plan;
 }
 
-void CFileSampleAttributeConverter::ShortFilter(double* z, std::size_t p, std::size_t n, std::int64_t cut,
-    std::int64_t lag, std::size_t count, std::size_t needed) const {
+void CFileSampleAttributeConverter::FillKernel(
+    double* g, std::int64_t lag, std::size_t length, std::size_t n, std::int64_t cut) const {
     CFftProcessorPrimitive& fft = mFft;
     // The kernel at lag d, n times too large: the pass band's bins |k| < cut
     // sum to sin((2 cut - 1) pi d / n) / sin(pi d / n), and the two halved
@@ -360,8 +386,6 @@ void CFileSampleAttributeConverter::ShortFilter(double* z, std::size_t p, std::s
     // 1e-16 each.
     std::size_t const anchor = 64;
     std::uint64_t const circle = 2u * size;
-    double* const g = z + 2u * p;
-    std::size_t const length = count + needed - 1u;
     std::int64_t const m = static_cast<std::int64_t>(circle);
     std::uint64_t d = static_cast<std::uint64_t>(((lag % m) + m) % m);
     double cosC = 0.0;
@@ -390,20 +414,51 @@ void CFileSampleAttributeConverter::ShortFilter(double* z, std::size_t p, std::s
         g[2u * u + 1u] = 0.0;
         d = d + 1u == circle ? 0u : d + 1u;
     }
-    std::fill(g + 2u * length, g + 2u * p, 0.0);
-    std::fill(z + 2u * count, z + 2u * p, 0.0);
-    fft.UnorderedFft(z, p);
-    fft.UnorderedFft(g, p);
-    // Both spectra lie in the same (bit-reversed) order.
-    for (std::size_t k = 0; k < p; ++k) {
-        double const zr = z[2u * k];
-        double const zi = z[2u * k + 1u];
-        double const gr = g[2u * k];
-        double const gi = g[2u * k + 1u];
-        z[2u * k] = zr * gr - zi * gi;
-        z[2u * k + 1u] = zr * gi + zi * gr;
+}
+
+void CFileSampleAttributeConverter::ShortFilter(double* z, CShortPlan const& plan, std::size_t n, std::int64_t cut,
+    std::int64_t lag, std::size_t count, std::size_t needed) const {
+    CFftProcessorPrimitive& fft = mFft;
+    std::size_t const p = plan.mLength;
+    std::size_t const part = plan.mPart;
+    std::size_t const length = part + needed - 1u;
+    // Three circles of p complex values: the first part's samples (where
+    // they already are) and the sum of the products, a kernel piece's, and
+    // the second part's samples.
+    double* const sum = z;
+    double* const g = z + 2u * p;
+    double* const other = z + 4u * p;
+    if (plan.mParts == 2u) {
+        std::size_t const rest = count - part;
+        std::copy(z + 2u * part, z + 2u * count, other);
+        std::fill(other + 2u * rest, other + 2u * p, 0.0);
     }
-    fft.UnorderedIfftUnscaled(z, p);
+    std::fill(sum + 2u * part, sum + 2u * p, 0.0);
+    // The spectra lie in the same (bit-reversed) order; each part's product
+    // with its kernel piece is added to the sum.
+    auto convolve = [&](double* samples, std::int64_t pieceLag, bool add) {
+        FillKernel(g, pieceLag, length, n, cut);
+        std::fill(g + 2u * length, g + 2u * p, 0.0);
+        fft.UnorderedFft(samples, p);
+        fft.UnorderedFft(g, p);
+        for (std::size_t k = 0; k < p; ++k) {
+            double const zr = samples[2u * k];
+            double const zi = samples[2u * k + 1u];
+            double const gr = g[2u * k];
+            double const gi = g[2u * k + 1u];
+            double const re = zr * gr - zi * gi;
+            double const im = zr * gi + zi * gr;
+            sum[2u * k] = add ? sum[2u * k] + re : re;
+            sum[2u * k + 1u] = add ? sum[2u * k + 1u] + im : im;
+        }
+    };
+    convolve(sum, lag, false);
+    if (plan.mParts == 2u) {
+        // The second part starts part samples later: its lags are that
+        // much shorter.
+        convolve(other, lag - static_cast<std::int64_t>(part), true);
+    }
+    fft.UnorderedIfftUnscaled(sum, p);
 }
 
 void CFileSampleAttributeConverter::FilterSpectrum(double sourceRate, double* z, std::size_t n, bool pair) const {

@@ -30,6 +30,8 @@ public:
     using CConverter::ConvertSampleRate;
     using CConverter::ConvertSampleRatePair;
     using CConverter::ConvertStreams;
+    using CConverter::PlanShort;
+    using CConverter::CShortPlan;
 };
 
 class CRecordingProgress : public GT::IProgress {
@@ -484,6 +486,34 @@ std::vector<double> ConvertByWholeWindows(std::vector<double> const& samples, in
         }
     }
     return interleaved;
+}
+
+TEST(FileSampleAttributeConverterStream, ShortFormsByLength) {
+    // (window, cut, samples, needed values) -> (circle, part, parts): none
+    // for a band that keeps everything or nothing or a run as long as the
+    // window; one part where its circle is short; two halves where their
+    // five shorter transforms cost less than three long ones.
+    struct Case {
+        std::size_t n;
+        std::int64_t cut;
+        std::size_t count;
+        std::size_t needed;
+        std::size_t length;
+        std::size_t part;
+        std::size_t parts;
+    };
+    for (Case const c : {Case{65536, 0, 100, 100, 0, 0, 0}, Case{65536, 32768, 100, 100, 0, 0, 0},
+             Case{65536, 30106, 61440, 57410, 0, 0, 0}, Case{65536, 30106, 40, 300, 512, 40, 1},
+             Case{65536, 30106, 40, 100, 128, 20, 2},
+             Case{65536, 30106, 4800, 4866, 8192, 2400, 2}, Case{65536, 30106, 14720, 10690, 32768, 14720, 1}}) {
+        SCOPED_TRACE(c.count);
+        CTestConverter::CShortPlan const plan = CTestConverter::PlanShort(c.n, c.cut, c.count, c.needed);
+        EXPECT_EQ(plan.mLength, c.length);
+        if (c.length != 0) {
+            EXPECT_EQ(plan.mPart, c.part);
+            EXPECT_EQ(plan.mParts, c.parts);
+        }
+    }
 }
 
 TEST(FileSampleAttributeConverterStream, ShortRunsAgreeWithWholeWindowTransforms) {
