@@ -3,7 +3,8 @@
 // table for transforms of 65536 values as
 // CFftProcessorPrimitive::MakeRotatorTable builds it, and every fourth factor
 // of it on its own, every part of every factor as an exact hexadecimal
-// floating literal.
+// floating literal, and the span factors the unordered transforms keep, taken
+// from it.
 //
 //     MakeRotatorTable > Library/SL/Com/Convert/FftRotatorTable65536.cpp
 
@@ -12,6 +13,7 @@
 
 #include <complex>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -34,7 +36,8 @@ int main() {
     std::size_t const stride = static_cast<std::size_t>(length / shortLength);
     std::printf("// Written by Benchmarks/MakeRotatorTable: the FFT's rotator table for\n"
                 "// transforms of %d values as MakeRotatorTable builds it, value for value,\n"
-                "// and every %zu-th factor of it for transforms of up to %d values.\n\n"
+                "// every %zuth factor of it for transforms of up to %d values, and the span\n"
+                "// factors the unordered transforms keep, taken from it.\n\n"
                 "#include \"SL/Com/Convert/FftRotatorTable.h\"\n\n"
                 "namespace SL {\n"
                 "namespace ConvertDetail {\n\n"
@@ -53,10 +56,23 @@ int main() {
     };
     print("kRotators", table, 1u);
     print("kShortRotators", table, stride);
+    std::size_t const spanLength = static_cast<std::size_t>(SL::ConvertDetail::kStoredSpanLength);
+    std::vector<double> spans(4u * spanLength, 0.0);
+    SL::ConvertDetail::FillSpanFactors(
+        spans.data(), reinterpret_cast<double const*>(table.data()), static_cast<std::size_t>(length), spanLength);
+    std::printf("// The span factors, laid out as FillSpanFactors lays them out.\n"
+                "double const kSpanFactors[%zu] = {\n", spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        std::printf("%s%a,%s", i % 4 == 0 ? "    " : "", spans[i], i % 4 == 3 || i + 1 == spans.size() ? "\n" : " ");
+    }
+    std::printf("};\n\n");
     std::printf("} // namespace\n\n"
                 "double const* StoredRotatorTable(std::int32_t length) {\n"
                 "    return length == kStoredRotatorLength ? kRotators\n"
                 "                                          : length == kShortRotatorLength ? kShortRotators : nullptr;\n"
+                "}\n\n"
+                "double const* StoredSpanFactors() {\n"
+                "    return kSpanFactors;\n"
                 "}\n\n"
                 "} // namespace ConvertDetail\n"
                 "} // namespace SL\n");

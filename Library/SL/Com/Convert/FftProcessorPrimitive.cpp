@@ -298,7 +298,7 @@ bool HasVectorUnit() {
 
 // Sub-transforms up to this many complex values (16 KiB) run all their
 // stages while they stay in the first-level cache.
-std::size_t const kCachedLength = 1024;
+std::size_t const kCachedLength = ConvertDetail::kStoredSpanLength;
 
 bool IsPowerOfTwo(std::size_t n) {
     return n != 0u && (n & (n - 1u)) == 0u;
@@ -389,15 +389,25 @@ void CFftProcessorPrimitive::PrepareUnordered(std::size_t n) {
     }
     // Only the spans that run inside the cache keep their own copy of the
     // factors; longer ones read the table (their passes wait on memory
-    // anyway), which keeps the working memory small.
-    std::size_t const longest = mTableLength < kCachedLength ? mTableLength : kCachedLength;
-    mSpanFactors.resize(4u * longest);
+    // anyway), which keeps the working memory small. The stored tables'
+    // copies are stored too.
+    if (mTableLength <= stored) {
+        mSpanFactorData = ConvertDetail::StoredSpanFactors();
+    } else {
+        std::size_t const longest = mTableLength < kCachedLength ? mTableLength : kCachedLength;
+        mSpanFactors.assign(4u * static_cast<std::size_t>(ConvertDetail::kStoredSpanLength), 0.0);
+        ConvertDetail::FillSpanFactors(mSpanFactors.data(), mTable, mTableLength, longest);
+        mSpanFactorData = mSpanFactors.data();
+    }
+}
+
+void ConvertDetail::FillSpanFactors(double* out, double const* table, std::size_t tableLength, std::size_t longest) {
     for (std::size_t m = 2; m <= longest; m <<= 1) {
-        std::size_t const stride = mTableLength / m;
-        double* const factors = mSpanFactors.data() + 4u * (m / 2u - 1u);
+        std::size_t const stride = tableLength / m;
+        double* const factors = out + 4u * (m / 2u - 1u);
         for (std::size_t j = 0; j < m / 2u; ++j) {
-            double const wr = UnorderedFactor(j * stride)[0];
-            double const wi = UnorderedFactor(j * stride)[1];
+            double const wr = table[2u * j * stride];
+            double const wi = table[2u * j * stride + 1u];
             // Factors j and j + 1 (j even) share eight values:
             // (wr_j, wr_j, wr_j+1, wr_j+1, -wi_j, wi_j, -wi_j+1, wi_j+1).
             double* const pair = factors + 4u * (j & ~std::size_t(1));
@@ -422,7 +432,7 @@ template <bool Inverse>
 void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::size_t span) const {
     std::size_t const half = span / 2u;
     bool const copied = span <= kCachedLength;
-    double const* const factors = copied ? mSpanFactors.data() + 4u * (half - 1u) : nullptr;
+    double const* const factors = copied ? mSpanFactorData + 4u * (half - 1u) : nullptr;
     double const* const table = mTable;
     std::size_t const stride = mTableLength / span;
     for (std::size_t g = 0; g < n; g += span) {

@@ -80,6 +80,8 @@ private:
     // (wr, wr, wr', wr', -wi, wi, -wi', wi'). Longer spans take theirs from
     // the table.
     std::vector<double> mSpanFactors;
+    // The span factors in use: the stored ones or mSpanFactors.
+    double const* mSpanFactorData = nullptr;
     // The unordered transforms' table: the tableLength / 2 factors
     // e^(-2 pi i k / tableLength) as (re, im) pairs, the stored table's or
     // mUnorderedTable's (null: not prepared). A transform of length n takes

@@ -22,5 +22,17 @@ std::int32_t const kShortRotatorLength = 16384;
 // the same bits. Null for other lengths.
 double const* StoredRotatorTable(std::int32_t length);
 
+// The factors of the spans that the unordered transforms run inside the
+// cache (2, 4, ..., up to kStoredSpanLength), span m's m / 2 factors
+// e^(-2 pi i j / m) from index 4 (m / 2 - 1) on, two by two as
+// (wr, wr, wr', wr', -wi, wi, -wi', wi'): FillSpanFactors' layout, from a
+// table of tableLength / 2 factors (as above) at the stride of each span.
+// out has room for 4 kStoredSpanLength values, which start cleared.
+std::int32_t const kStoredSpanLength = 1024;
+void FillSpanFactors(double* out, double const* table, std::size_t tableLength, std::size_t longest);
+// The same filled from the stored table, kept in the program (the stored
+// tables hold the same factors, so every one gives these).
+double const* StoredSpanFactors();
+
 } // namespace ConvertDetail
 } // namespace SL

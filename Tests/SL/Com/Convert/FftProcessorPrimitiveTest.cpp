@@ -181,6 +181,11 @@ TEST(FftProcessorPrimitive, StoredTablesAreTheBuiltOneBitForBit) {
         ASSERT_EQ(0, std::memcmp(&built[k * stride], shortTable + 2 * k, sizeof(Complex))) << k;
     }
     EXPECT_EQ(SL::ConvertDetail::StoredRotatorTable(1024), nullptr);
+    // The stored span factors are those the short table gives too.
+    std::size_t const spans = std::size_t(SL::ConvertDetail::kStoredSpanLength);
+    std::vector<double> fromShort(4 * spans, 0.0);
+    SL::ConvertDetail::FillSpanFactors(fromShort.data(), shortTable, std::size_t(shortLength), spans);
+    EXPECT_EQ(0, std::memcmp(fromShort.data(), SL::ConvertDetail::StoredSpanFactors(), fromShort.size() * sizeof(double)));
 }
 
 TEST(FftProcessorPrimitive, OneProgressStepPerStage) {
