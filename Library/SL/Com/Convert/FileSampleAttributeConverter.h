@@ -139,6 +139,7 @@ protected:
         std::size_t mParts;
     };
     static CShortPlan PlanShort(std::size_t n, std::int64_t cut, std::size_t count, std::size_t needed);
+
 private:
     // Where ResamplePairTo puts the values of two channels: Begin with the
     // output frames, then run after run the values of outputs offset on
@@ -206,9 +207,9 @@ private:
     void FillKernel(double* g, std::int64_t lag, std::size_t length, std::size_t n, std::int64_t cut) const;
     // The short form by the plan. z holds the samples (one channel or a
     // pair, as in FilterSpectrum) in its first count complex values and has
-    // room for 3 mLength; lag is the kernel's lag of the first value from
-    // the first part's last sample. Leaves value k at z[2 (k + mPart - 1)],
-    // n mLength times too large.
+    // room for 2 mLength of them (3 mLength for two parts); lag is the
+    // kernel's lag of the first value from the first part's last sample.
+    // Leaves value k at z[2 (k + mPart - 1)], n mLength times too large.
     void ShortFilter(double* z, CShortPlan const& plan, std::size_t n, std::int64_t cut, std::int64_t lag,
         std::size_t count, std::size_t needed) const;
     // The FFT low-pass of one channel (first) or two (first and second) of
