@@ -503,11 +503,11 @@ void CFftProcessorPrimitive::UnorderedPass(double* data, std::size_t n, std::siz
 
 template <bool Inverse>
 void CFftProcessorPrimitive::FusedPass(double* data, std::size_t n) const {
-    double const* const table = mTable;
-    std::size_t const s = mTableLength / n;
-    std::size_t const q = n / 4u;
 #if defined(QX_FFT_AVX2)
     if (mAvx2) {
+        double const* const table = mTable;
+        std::size_t const s = mTableLength / n;
+        std::size_t const q = n / 4u;
         if (Inverse) {
             AvxFusedTime(data, table, s, q);
         } else {
