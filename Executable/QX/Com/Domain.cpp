@@ -11,7 +11,7 @@
 #include "QX/Com/Pad.h"
 #include "QX/Com/PadMatrix.h"
 #include "QX/Com/Player.h"
-#include "SL/Linux/CaAudioDeviceFacade.h"
+#include "SL/Com/Audio/AudioDevice.h"
 #include "UL/Com/ProgressBar.h"
 #include "UL/Com/StringList.h"
 
@@ -114,8 +114,7 @@ double const CDomain::sMaximumDeviceBufferTime = 1.0;
 
 CDomain::CDomain(ETarget target) : mTarget(target)
 {
-    boost::shared_ptr<SL::IAudioDeviceFacade> const facade(new SL::CCaAudioDeviceFacade());
-    mPlayer.reset(new CPlayer(facade));
+    mPlayer.reset(new CPlayer(SL::CreateAudioDeviceFacade()));
 }
 
 CDomain::~CDomain()

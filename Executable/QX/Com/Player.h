@@ -23,7 +23,7 @@
 
 #include "GT/Com/Event.h"
 #include "SL/Com/Buffer/SampleIterator.h"
-#include "SL/Linux/AudioDevice.h"
+#include "SL/Com/Audio/AudioDevice.h"
 
 namespace QX {
 

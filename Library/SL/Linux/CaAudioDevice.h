@@ -19,7 +19,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "SL/Com/Buffer/ReferentialSampleBuffer.h"
-#include "SL/Linux/AudioDevice.h"
+#include "SL/Com/Audio/AudioDevice.h"
 #include "SL/Linux/CaAudioConverter.h"
 #include "SL/Linux/CaAudioHardware.h"
 

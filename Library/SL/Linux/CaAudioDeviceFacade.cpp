@@ -6,6 +6,11 @@
 
 namespace SL {
 
+boost::shared_ptr<IAudioDeviceFacade> CreateAudioDeviceFacade()
+{
+    return boost::shared_ptr<IAudioDeviceFacade>(new CCaAudioDeviceFacade());
+}
+
 int CCaAudioDeviceFacade::GetInDeviceCount() const
 {
     return CoreAudio::CDevice::GetDeviceCount(true);

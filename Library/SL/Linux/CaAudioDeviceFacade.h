@@ -4,7 +4,7 @@
 // it (ALSA or the virtual one for tests) is chosen process-wide through
 // AudioHardware::SelectBackend before the first facade is used.
 
-#include "SL/Linux/AudioDevice.h"
+#include "SL/Com/Audio/AudioDevice.h"
 
 namespace SL {
 

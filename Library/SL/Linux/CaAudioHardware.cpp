@@ -6,7 +6,7 @@
 
 #include "GT/Com/Trace.h"
 #include "GT/Linux/Thread.h"
-#include "SL/Linux/AudioDevice.h"
+#include "SL/Com/Audio/AudioDevice.h"
 
 namespace CoreAudio {
 

@@ -84,6 +84,11 @@ public:
     static void HandleError(int status);
 };
 
+// The platform's facade, made by the platform layer (on Linux over the audio
+// hardware layer, whose backend is chosen process-wide before the first
+// facade is used), so that its users need see no more than these interfaces.
+boost::shared_ptr<IAudioDeviceFacade> CreateAudioDeviceFacade();
+
 class IAudioDevice {
 public:
     virtual ~IAudioDevice() {}

@@ -1,4 +1,4 @@
-#include "SL/Linux/AudioDevice.h"
+#include "SL/Com/Audio/AudioDevice.h"
 
 namespace SL {
 
