@@ -139,16 +139,31 @@ __attribute__((target("avx2,fma"))) void AvxTimeGroup(double* za, double* zb, do
     }
 }
 
+// Factors k and k + stride of the table (k = the first's index) spread into
+// the stored form of two butterflies: (wr, wr, wr', wr') and
+// (-wi, wi, -wi', wi').
+struct CFactorPair {
+    CQuad mReal;
+    CQuad mImaginary;
+};
+
+__attribute__((always_inline, target("avx2,fma"))) inline CFactorPair SpreadFactors(
+    double const* table, std::size_t k, std::size_t stride) {
+    double const* const t0 = table + 2u * k;
+    double const* const t1 = t0 + 2u * stride;
+    CFactorPair const pair = {{t0[0], t0[0], t1[0], t1[0]}, {-t0[1], t0[1], -t1[1], t1[1]}};
+    return pair;
+}
+
 // The same two groups with the factors taken from the rotator table at the
 // given stride (spans too long to keep their own copy of the factors): factor
 // j is table[j * stride], spread into the stored form on the way.
 __attribute__((target("avx2,fma"))) void AvxFrequencyGroupStrided(
     double* za, double* zb, double const* table, std::size_t stride, std::size_t half) {
     for (std::size_t j = 0; j < half; j += 2u) {
-        double const* const t0 = table + 2u * j * stride;
-        double const* const t1 = t0 + 2u * stride;
-        CQuad const w1 = {t0[0], t0[0], t1[0], t1[0]};
-        CQuad const w2 = {-t0[1], t0[1], -t1[1], t1[1]};
+        CFactorPair const w = SpreadFactors(table, j * stride, stride);
+        CQuad const w1 = w.mReal;
+        CQuad const w2 = w.mImaginary;
         CQuad a;
         CQuad b;
         __builtin_memcpy(&a, za + 2u * j, sizeof a);
@@ -165,10 +180,9 @@ __attribute__((target("avx2,fma"))) void AvxFrequencyGroupStrided(
 __attribute__((target("avx2,fma"))) void AvxTimeGroupStrided(
     double* za, double* zb, double const* table, std::size_t stride, std::size_t half) {
     for (std::size_t j = 0; j < half; j += 2u) {
-        double const* const t0 = table + 2u * j * stride;
-        double const* const t1 = t0 + 2u * stride;
-        CQuad const w1 = {t0[0], t0[0], t1[0], t1[0]};
-        CQuad const w2 = {-t0[1], t0[1], -t1[1], t1[1]};
+        CFactorPair const w = SpreadFactors(table, j * stride, stride);
+        CQuad const w1 = w.mReal;
+        CQuad const w2 = w.mImaginary;
         CQuad a;
         CQuad b;
         __builtin_memcpy(&a, za + 2u * j, sizeof a);
@@ -194,18 +208,15 @@ __attribute__((target("avx2,fma"))) void AvxFusedFrequency(double* z, double con
         double* const pb = pa + 2u * q;
         double* const pc = pb + 2u * q;
         double* const pd = pc + 2u * q;
-        double const* const u0 = table + 2u * j * s;
-        double const* const u1 = u0 + 2u * s;
-        double const* const v0 = table + 2u * (j + q) * s;
-        double const* const v1 = v0 + 2u * s;
-        double const* const x0 = table + 4u * j * s;
-        double const* const x1 = x0 + 4u * s;
-        CQuad const uw1 = {u0[0], u0[0], u1[0], u1[0]};
-        CQuad const uw2 = {-u0[1], u0[1], -u1[1], u1[1]};
-        CQuad const vw1 = {v0[0], v0[0], v1[0], v1[0]};
-        CQuad const vw2 = {-v0[1], v0[1], -v1[1], v1[1]};
-        CQuad const xw1 = {x0[0], x0[0], x1[0], x1[0]};
-        CQuad const xw2 = {-x0[1], x0[1], -x1[1], x1[1]};
+        CFactorPair const u = SpreadFactors(table, j * s, s);
+        CFactorPair const v = SpreadFactors(table, (j + q) * s, s);
+        CFactorPair const x = SpreadFactors(table, 2u * j * s, 2u * s);
+        CQuad const uw1 = u.mReal;
+        CQuad const uw2 = u.mImaginary;
+        CQuad const vw1 = v.mReal;
+        CQuad const vw2 = v.mImaginary;
+        CQuad const xw1 = x.mReal;
+        CQuad const xw2 = x.mImaginary;
         CQuad a;
         CQuad b;
         CQuad c;
@@ -245,18 +256,15 @@ __attribute__((target("avx2,fma"))) void AvxFusedTime(double* z, double const* t
         double* const pb = pa + 2u * q;
         double* const pc = pb + 2u * q;
         double* const pd = pc + 2u * q;
-        double const* const u0 = table + 2u * j * s;
-        double const* const u1 = u0 + 2u * s;
-        double const* const v0 = table + 2u * (j + q) * s;
-        double const* const v1 = v0 + 2u * s;
-        double const* const x0 = table + 4u * j * s;
-        double const* const x1 = x0 + 4u * s;
-        CQuad const uw1 = {u0[0], u0[0], u1[0], u1[0]};
-        CQuad const uw2 = {-u0[1], u0[1], -u1[1], u1[1]};
-        CQuad const vw1 = {v0[0], v0[0], v1[0], v1[0]};
-        CQuad const vw2 = {-v0[1], v0[1], -v1[1], v1[1]};
-        CQuad const xw1 = {x0[0], x0[0], x1[0], x1[0]};
-        CQuad const xw2 = {-x0[1], x0[1], -x1[1], x1[1]};
+        CFactorPair const u = SpreadFactors(table, j * s, s);
+        CFactorPair const v = SpreadFactors(table, (j + q) * s, s);
+        CFactorPair const x = SpreadFactors(table, 2u * j * s, 2u * s);
+        CQuad const uw1 = u.mReal;
+        CQuad const uw2 = u.mImaginary;
+        CQuad const vw1 = v.mReal;
+        CQuad const vw2 = v.mImaginary;
+        CQuad const xw1 = x.mReal;
+        CQuad const xw2 = x.mImaginary;
         CQuad a;
         CQuad b;
         CQuad c;
