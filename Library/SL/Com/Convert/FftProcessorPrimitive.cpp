@@ -359,12 +359,7 @@ void CFftProcessorPrimitive::ReverseBit(CComplexVector& z) {
         if (r < i) {
             std::swap(z[i], z[r]);
         }
-        std::size_t bit = n >> 1;
-        while (bit != 0u && (r & bit) != 0u) {
-            r ^= bit;
-            bit >>= 1;
-        }
-        r |= bit;
+        r = NextReversedIndex(r, n);
     }
 }
 

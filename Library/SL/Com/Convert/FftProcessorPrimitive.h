@@ -38,6 +38,16 @@ public:
     // The bit-reversed index of k over log2 n bits (n a power of two): where
     // a transform without the permutation leaves bin k.
     static std::size_t ReversedIndex(std::size_t k, std::size_t n);
+    // The bit-reversed index of k + 1 from r, that of k: a carry from the
+    // top bit down.
+    static std::size_t NextReversedIndex(std::size_t r, std::size_t n) {
+        std::size_t bit = n >> 1;
+        while (bit != 0u && (r & bit) != 0u) {
+            r ^= bit;
+            bit >>= 1;
+        }
+        return r | bit;
+    }
 
 protected:
     CComplexVector mRotatorTable;

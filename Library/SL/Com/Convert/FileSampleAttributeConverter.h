@@ -180,13 +180,13 @@ private:
         GT::CRange<std::int32_t> const& block, double& position, CPairSink& sink) const;
 
     // The resampler's scratch for runs of up to kResampleChunk values: their
-    // positions and fractions, the interpolator's working memory, and room
-    // for the values of two channels on their way to a sink.
+    // positions, fractions and buckets, the interpolator's working memory,
+    // and room for the values of two channels on their way to a sink.
     static constexpr std::int32_t kResampleChunk = 4096;
     struct CScratch {
         std::int32_t* mPositions;
         double* mFractions;
-        std::int32_t* mIndices;
+        std::int32_t* mBuckets;
         std::int32_t* mOrder;
         double* mOutputs;
     };

@@ -35,16 +35,10 @@ void WeighBins(std::complex<double>* z, std::size_t n, std::int64_t cut, bool pa
     std::int64_t const size = static_cast<std::int64_t>(n);
     std::int64_t const first = pair ? cut + 1 : std::max<std::int64_t>(cut, 0);
     if (first < size - cut) {
-        // The bit-reversed index steps on by a carry from the top bit down.
         std::size_t r = CFftProcessorPrimitive::ReversedIndex(static_cast<std::size_t>(first), n);
         for (std::int64_t k = first; k < size - cut; ++k) {
             z[r] *= 0.0;
-            std::size_t bit = n >> 1;
-            while (bit != 0u && (r & bit) != 0u) {
-                r ^= bit;
-                bit >>= 1;
-            }
-            r |= bit;
+            r = CFftProcessorPrimitive::NextReversedIndex(r, n);
         }
     }
     if (pair && cut >= 0 && cut < size) {
@@ -250,7 +244,7 @@ std::size_t Aligned(std::size_t bytes) {
 std::size_t CFileSampleAttributeConverter::ScratchBytes() {
     std::size_t const chunk = static_cast<std::size_t>(kResampleChunk);
     return Aligned(chunk * sizeof(std::int32_t)) + Aligned(chunk * sizeof(double)) +
-           Aligned(chunk * sizeof(std::int32_t)) + Aligned(2u * chunk * sizeof(std::int32_t)) +
+           Aligned(chunk * sizeof(std::int32_t)) + Aligned(chunk * sizeof(std::int32_t)) +
            Aligned(2u * chunk * sizeof(double));
 }
 
@@ -262,10 +256,10 @@ CFileSampleAttributeConverter::CScratch CFileSampleAttributeConverter::Scratch()
     at += Aligned(chunk * sizeof(std::int32_t));
     scratch.mFractions = reinterpret_cast<double*>(at);
     at += Aligned(chunk * sizeof(double));
-    scratch.mIndices = reinterpret_cast<std::int32_t*>(at);
+    scratch.mBuckets = reinterpret_cast<std::int32_t*>(at);
     at += Aligned(chunk * sizeof(std::int32_t));
     scratch.mOrder = reinterpret_cast<std::int32_t*>(at);
-    at += Aligned(2u * chunk * sizeof(std::int32_t));
+    at += Aligned(chunk * sizeof(std::int32_t));
     scratch.mOutputs = reinterpret_cast<double*>(at);
     return scratch;
 }
@@ -653,9 +647,7 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
         // later step sees).
         std::int32_t const base = static_cast<std::int32_t>(ratio);
         double const baseValue = static_cast<double>(base);
-        // Where the interpolator takes values piece by piece, the walk notes
-        // each value's piece on the way (in the room of the indices).
-        bool const byBucket = kernel.GroupsByPiece();
+        // The walk notes each value's bucket for the interpolator on the way.
         for (std::int32_t k = 0; k < run.mCount; k += chunk) {
             std::int32_t const n = std::min(chunk, run.mCount - k);
             std::int32_t counts[CFirInterpolator::kBucketCount] = {};
@@ -663,7 +655,7 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
                 scratch.mPositions[i] = at;
                 scratch.mFractions[i] = fraction;
                 std::int32_t const bucket = CFirInterpolator::Bucket(fraction);
-                scratch.mIndices[i] = bucket;
+                scratch.mBuckets[i] = bucket;
                 ++counts[bucket];
                 double const next = ratio + fraction;
                 double rest = next - baseValue;
@@ -682,13 +674,8 @@ GT::CRange<std::int32_t> CFileSampleAttributeConverter::ResamplePairTo(double so
             double* firstOut = nullptr;
             double* secondOut = nullptr;
             room(k, n, firstOut, secondOut);
-            if (byBucket) {
-                kernel.InterpolatePairsByBucket(first.mData, second.mData, scratch.mPositions, scratch.mFractions,
-                    scratch.mIndices, counts, n, firstOut, secondOut, scratch.mOrder);
-            } else {
-                kernel.InterpolatePairs(first.mData, second.mData, scratch.mPositions, scratch.mFractions, n,
-                    firstOut, secondOut, scratch.mIndices, scratch.mOrder);
-            }
+            kernel.InterpolatePairs(first.mData, second.mData, scratch.mPositions, scratch.mFractions,
+                scratch.mBuckets, counts, n, firstOut, secondOut, scratch.mOrder);
             sink.Take(firstOut, secondOut, k, n);
         }
         position = run.mWindowStart + static_cast<double>(at) + fraction;

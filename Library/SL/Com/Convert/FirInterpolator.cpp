@@ -420,44 +420,12 @@ public:
     // Whether InterpolatePairs gains by taking the values piece by piece.
     bool CanGroup() const { return mAvx2 && mTapCount % 4 == 0; }
 
-    // The values at the given positions and fractions in (0, 1) of both
-    // sequences (the first taps' samples at x + positions[k] + offset, the
-    // same in y), taken piece by piece and three at a time so that each
-    // piece's coefficients are fetched once for three values. Only when
-    // CanGroup(). order is working memory of 2 count values.
-    void InterpolatePairs(double const* x, double const* y, std::int32_t offset, std::int32_t const* positions,
-        double const* fractions, std::int32_t const* indices, std::int32_t count, double* first, double* second,
-        std::int32_t* order) const {
-#if defined(QX_INTERPOLATOR_AVX2)
-        // A counting sort by piece: each value's piece noted once (after the
-        // order in the same working memory), then the values placed.
-        std::int32_t* const pieces = order + count;
-        std::int32_t counts[kPieceCount] = {};
-        for (std::int32_t k = 0; k < count; ++k) {
-            std::int32_t const piece = PieceIndex(fractions[indices[k]]);
-            pieces[k] = piece;
-            ++counts[piece];
-        }
-        std::int32_t starts[kPieceCount + 1];
-        Place(pieces, counts, indices, count, starts, order);
-        EvaluateSorted(x, y, offset, positions, fractions, starts, order, first, second);
-#else
-        (void)order;
-        for (std::int32_t k = 0; k < count; ++k) {
-            std::int32_t const index = indices[k];
-            std::int32_t const at = positions[index] + offset;
-            Interpolate(x + at, y + at, fractions[index], first[index], second[index]);
-        }
-#endif
-    }
-
     // The counting sort's placement: starts[b] where bucket b's values begin
     // in order (kPieceCount + 1 of them, the last the end of the pieces'
-    // values), value k of bucket pieces[k] (its index indices[k], or k
-    // without indices) placed after the earlier ones of its bucket. Buckets
-    // beyond the pieces follow them in order.
-    static void Place(std::int32_t const* pieces, std::int32_t const* counts, std::int32_t const* indices,
-        std::int32_t count, std::int32_t* starts, std::int32_t* order) {
+    // values), value k of bucket buckets[k] placed after the earlier ones of
+    // its bucket. The bucket beyond the pieces follows them.
+    static void Place(std::int32_t const* buckets, std::int32_t const* counts, std::int32_t count,
+        std::int32_t* starts, std::int32_t* order) {
         starts[0] = 0;
         for (std::int32_t piece = 0; piece < kPieceCount; ++piece) {
             starts[piece + 1] = starts[piece] + counts[piece];
@@ -465,7 +433,7 @@ public:
         std::int32_t next[kPieceCount + 1];
         std::copy(starts, starts + kPieceCount + 1, next);
         for (std::int32_t k = 0; k < count; ++k) {
-            order[next[pieces[k]]++] = indices != nullptr ? indices[k] : k;
+            order[next[buckets[k]]++] = k;
         }
     }
 
@@ -575,35 +543,16 @@ bool CFirInterpolator::TableInterpolate(double const* x, double c, double& value
 }
 
 void CFirInterpolator::InterpolatePairs(double const* x, double const* y, std::int32_t const* positions,
-    double const* fractions, std::int32_t count, double* first, double* second, std::int32_t* indices,
-    std::int32_t* order) const {
+    double const* fractions, std::int32_t const* buckets, std::int32_t const* counts, std::int32_t count,
+    double* first, double* second, std::int32_t* order) const {
     if (!mPhaseTable || !mPhaseTable->CanGroup()) {
         for (std::int32_t k = 0; k < count; ++k) {
             InterpolatePair(x + positions[k], y + positions[k], fractions[k], first[k], second[k]);
         }
         return;
     }
-    std::int32_t tabled = 0;
-    for (std::int32_t k = 0; k < count; ++k) {
-        double const c = fractions[k];
-        if (c > 0.0 && c < 1.0) {
-            indices[tabled++] = k;
-        } else {
-            InterpolatePair(x + positions[k], y + positions[k], c, first[k], second[k]);
-        }
-    }
-    mPhaseTable->InterpolatePairs(x, y, -(mTapCount / 2 - 1), positions, fractions, indices, tabled, first, second, order);
-}
-
-bool CFirInterpolator::GroupsByPiece() const {
-    return mPhaseTable && mPhaseTable->CanGroup();
-}
-
-void CFirInterpolator::InterpolatePairsByBucket(double const* x, double const* y, std::int32_t const* positions,
-    double const* fractions, std::int32_t const* buckets, std::int32_t const* counts, std::int32_t count,
-    double* first, double* second, std::int32_t* order) const {
     std::int32_t starts[kPieceCount + 1];
-    CPhaseTable::Place(buckets, counts, nullptr, count, starts, order);
+    CPhaseTable::Place(buckets, counts, count, starts, order);
     mPhaseTable->EvaluateSorted(x, y, -(mTapCount / 2 - 1), positions, fractions, starts, order, first, second);
     // The values the table does not hold, one by one.
     for (std::int32_t k = starts[kPieceCount]; k < count; ++k) {

@@ -74,20 +74,14 @@ private:
 
     // InterpolatePair at count positions of two sequences in plain arrays:
     // value k at x + positions[k], y + positions[k] with the fraction
-    // fractions[k], into first[k] and second[k]. With the table the values
-    // are taken in the order of their pieces, several per fetch of a piece's
-    // coefficients; every value is the same as InterpolatePair's. indices
-    // (count values) and order (2 count values) are working memory that the
-    // caller keeps.
-    void InterpolatePairs(double const* x, double const* y, std::int32_t const* positions, double const* fractions,
-        std::int32_t count, double* first, double* second, std::int32_t* indices, std::int32_t* order) const;
-
-    // For a caller that notes each value's piece as it makes the positions
-    // (sparing InterpolatePairs a pass over them): whether values are taken
-    // piece by piece at all, the number of buckets, and the bucket of a
-    // fraction: its piece of the shared table for a fraction in (0, 1),
-    // else the last bucket, whose values are interpolated one by one.
-    bool GroupsByPiece() const;
+    // fractions[k], into first[k] and second[k]. The caller notes each
+    // value's bucket as it makes the positions: its piece of the shared
+    // table for a fraction in (0, 1), else the last bucket, whose values are
+    // interpolated one by one; buckets[k] is value k's, counts holds the
+    // number of values per bucket (kBucketCount of them). With the table the
+    // values are taken piece by piece, several per fetch of a piece's
+    // coefficients; every value is the same as InterpolatePair's. order is
+    // working memory of count values that the caller keeps.
     static constexpr std::int32_t kBucketCount = ConvertDetail::kInterpolatorPieceCount + 1;
     static std::int32_t Bucket(double c) {
         std::int32_t const pieces = ConvertDetail::kInterpolatorPieceCount;
@@ -97,12 +91,9 @@ private:
         std::int32_t const piece = static_cast<std::int32_t>(c * pieces);
         return piece > pieces - 1 ? pieces - 1 : piece;
     }
-    // InterpolatePairs with the bucket of value k in buckets[k] and the
-    // number of values per bucket in counts (kBucketCount of them); only
-    // when GroupsByPiece(). order is working memory of count values.
-    void InterpolatePairsByBucket(double const* x, double const* y, std::int32_t const* positions,
-        double const* fractions, std::int32_t const* buckets, std::int32_t const* counts, std::int32_t count,
-        double* first, double* second, std::int32_t* order) const;
+    void InterpolatePairs(double const* x, double const* y, std::int32_t const* positions, double const* fractions,
+        std::int32_t const* buckets, std::int32_t const* counts, std::int32_t count, double* first, double* second,
+        std::int32_t* order) const;
 
     // Room for the kernel values of one interpolated value: on the stack for
     // the usual tap counts, so that a call neither allocates nor shares
