@@ -56,6 +56,9 @@ double const kFirAttenuation = 40.0;
 
 // Taps of the resampler's interpolator.
 std::int32_t const kInterpolatorTapCount = 64;
+// The taps reach 31 samples below and 32 above each integer position; one
+// more on each side covers the rounding of the walk.
+double const kTapReach = kInterpolatorTapCount / 2 + 1;
 
 // Samples of a window read through an index that may fall outside it; the
 // frames outside read as silence. Used only when a resampling run would reach
@@ -136,10 +139,7 @@ CRun PlanRun(double ratio, double position, std::int32_t windowBegin, std::int64
     run.mStart = position - run.mWindowStart;
     double const size = static_cast<double>(windowSize);
     double const end = run.mStart + static_cast<double>(run.mCount) * ratio;
-    // The taps reach 31 samples below and 32 above each integer position;
-    // one more on each side covers the rounding of the walk.
-    double const reach = kInterpolatorTapCount / 2 + 1;
-    if (std::floor(run.mStart) - reach >= 0.0 && std::floor(end) + reach < size) {
+    if (std::floor(run.mStart) - kTapReach >= 0.0 && std::floor(end) + kTapReach < size) {
         run.mReach = CRun::eInside;
     } else if (std::fabs(run.mStart) < 2147483647.0 && std::fabs(end) < 2147483647.0) {
         run.mReach = CRun::eOutside;
@@ -546,11 +546,10 @@ std::pair<std::int64_t, std::int64_t> CFileSampleAttributeConverter::ReadRange(d
         return std::make_pair(std::int64_t(0), std::int64_t(0));
     }
     // As PlanRun reckons the reach: the taps of the first position and of
-    // the last, one more on each side for the rounding of the walk.
-    double const reach = kInterpolatorTapCount / 2 + 1;
+    // the last.
     double const end = run.mStart + static_cast<double>(run.mCount) * ratio;
-    double const low = std::max(std::floor(run.mStart) - reach, 0.0);
-    double const high = std::min(std::floor(end) + reach + 1.0, static_cast<double>(size));
+    double const low = std::max(std::floor(run.mStart) - kTapReach, 0.0);
+    double const high = std::min(std::floor(end) + kTapReach + 1.0, static_cast<double>(size));
     if (!(low < high)) {
         return std::make_pair(std::int64_t(0), std::int64_t(0));
     }
