@@ -1,5 +1,6 @@
 #include "Linux/AppTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <cstdlib>
 #include <QWidget>
@@ -112,6 +113,19 @@ void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(widget, &release);
     ProcessEvents();
+}
+
+void ChooseInMenu(QComboBox* popup, std::string const& item)
+{
+    PressKey(popup, Qt::Key_Space);
+    QAbstractItemView* const menu = popup->view();
+    int const row = popup->findText(QString::fromStdString(item));
+    if (row < 0 || !menu->isVisible()) {
+        popup->hidePopup();
+        return;
+    }
+    menu->setCurrentIndex(popup->model()->index(row, popup->modelColumn()));
+    PressKey(menu, Qt::Key_Return);
 }
 
 void ProcessEvents()

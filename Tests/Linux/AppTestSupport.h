@@ -5,6 +5,7 @@
 // script, modal dialogs driven from timers and keys typed as a user would.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
@@ -91,5 +92,9 @@ void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::No
 
 // Handles the events pending now.
 void ProcessEvents();
+
+// Opens the pop-up's menu with the Space key and chooses the item in it with
+// the Return key, as a user would.
+void ChooseInMenu(QComboBox* popup, std::string const& item);
 
 } // namespace AppTest

@@ -72,17 +72,11 @@ protected:
     QX::AController& Controller() const { return *mApplication->GetDomain()->mController; }
     QX::CPlayer& Player() const { return *mApplication->GetDomain()->mPlayer; }
 
-    // Chooses the item by the arrow keys, as on a closed pop-up.
+    // Chooses the item in the pop-up's menu, as a user would.
     void Choose(UL::CPopupButton* popup, std::string const& item)
     {
-        std::vector<std::string> const items = popup->GetMenuItems();
-        std::int32_t const target =
-            static_cast<std::int32_t>(std::find(items.begin(), items.end(), item) - items.begin()) + 1;
-        ASSERT_LE(target, static_cast<std::int32_t>(items.size())) << item;
-        for (int guard = 0; popup->GetValue() != target && guard < 20; ++guard) {
-            AppTest::PressKey(popup, popup->GetValue() < target ? Qt::Key_Down : Qt::Key_Up);
-        }
-        ASSERT_EQ(target, popup->GetValue());
+        AppTest::ChooseInMenu(popup, item);
+        ASSERT_EQ(item, popup->currentText().toStdString());
     }
 
     QPoint PadCenter(std::int32_t id) const

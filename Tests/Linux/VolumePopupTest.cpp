@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QWheelEvent>
+#include <functional>
+
 #include "Linux/AppTestSupport.h"
 #include "Linux/FakeVolumeSourceSupport.h"
 #include "Linux/Source/TrellinApp.h"
@@ -31,6 +35,7 @@ protected:
     }
 
     static constexpr UL::MessageT kMessage = UL::FourCharCode("Vpop");
+    static constexpr UL::MessageT kBankMessage = UL::FourCharCode("Bank");
     AppTest::CScopedFakeVolumeSource mSource;
     std::unique_ptr<CVolumePopup> mPopup;
     CCountingListener mListener;
@@ -59,7 +64,7 @@ TEST_F(VolumePopupTest, ListsVolumesOfSomeSizeAndSelectsByPathWithoutTelling)
     EXPECT_TRUE(mListener.mMessages.empty());
 }
 
-TEST_F(VolumePopupTest, ChoosingTellsOnceWithTheSelectionAlreadyStored)
+TEST_F(VolumePopupTest, ChoosingInTheMenuTellsOnceWithTheSelectionAlreadyStored)
 {
     mPopup->SetupVolumeMenu(nullptr);
     std::string seen;
@@ -71,11 +76,86 @@ TEST_F(VolumePopupTest, ChoosingTellsOnceWithTheSelectionAlreadyStored)
     checker.mPopup = mPopup.get();
     checker.mSeen = &seen;
     mPopup->AddListener(&checker);
-    AppTest::PressKey(mPopup.get(), Qt::Key_Down);  // nothing selected -> "Disk"
-    AppTest::PressKey(mPopup.get(), Qt::Key_Down);  // -> "CARD"
-    EXPECT_EQ((std::vector<UL::MessageT>{kMessage, kMessage}), mListener.mMessages);
+    mPopup->show();
+    AppTest::ChooseInMenu(mPopup.get(), "CARD");
+    EXPECT_EQ((std::vector<UL::MessageT>{kMessage}), mListener.mMessages);
     EXPECT_EQ("/media/user/CARD", seen);
+    EXPECT_EQ(mCard, mPopup->GetSelectedRefNum());
     mPopup->RemoveListener(&checker);
+}
+
+// A closed pop-up, the card's or the bank's, changes only through its menu:
+// the wheel and the moving keys leave it as it is, and the opening keys open
+// the menu, rebuilt as for a click.
+TEST_F(VolumePopupTest, AClosedPopupMovesOnlyThroughItsMenu)
+{
+    UL::CPopupButton bank(kBankMessage);
+    bank.SetMenuItems({"A", "B", "C", "D"});
+    bank.SetValue(2);
+    bank.AddListener(&mListener);
+    mPopup->SetupVolumeMenu("/media/user/CARD");
+    mPopup->show();
+    bank.show();
+
+    auto const wheel = [](int delta) {
+        return [delta](QWidget* widget) {
+            QWheelEvent event(QPointF(5, 5), QPointF(widget->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget, &event);
+            AppTest::ProcessEvents();
+        };
+    };
+    auto const key = [](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return [code, modifiers](QWidget* widget) { AppTest::PressKey(widget, code, modifiers); };
+    };
+    struct {
+        char const* mName;
+        std::function<void(QWidget*)> mAct;
+    } const moves[] = {
+        {"wheel down", wheel(-120)}, {"wheel up", wheel(120)}, {"Down", key(Qt::Key_Down)}, {"Up", key(Qt::Key_Up)},
+        {"Page Down", key(Qt::Key_PageDown)}, {"Page Up", key(Qt::Key_PageUp)}, {"Home", key(Qt::Key_Home)},
+        {"End", key(Qt::Key_End)},
+    };
+    for (UL::CPopupButton* const popup : {static_cast<UL::CPopupButton*>(mPopup.get()), &bank}) {
+        for (auto const& move : moves) {
+            SCOPED_TRACE(move.mName);
+            move.mAct(popup);
+            EXPECT_EQ(2, popup->GetValue());
+            EXPECT_FALSE(popup->view()->isVisible());
+        }
+    }
+    EXPECT_EQ(mCard, mPopup->GetSelectedRefNum());
+    EXPECT_EQ("/media/user/CARD", mPopup->GetSelectedPath());
+    EXPECT_TRUE(mListener.mMessages.empty());
+
+    struct {
+        char const* mName;
+        int mKey;
+        Qt::KeyboardModifiers mModifiers;
+    } const openers[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier},
+    };
+    for (auto const& opener : openers) {
+        SCOPED_TRACE(opener.mName);
+        VolumeRefNum const stick = mSource->Mount("STICK", "/media/user/STICK");
+        for (UL::CPopupButton* const popup : {static_cast<UL::CPopupButton*>(mPopup.get()), &bank}) {
+            AppTest::PressKey(popup, opener.mKey, opener.mModifiers);
+            EXPECT_TRUE(popup->view()->isVisible());
+            popup->hidePopup();
+            AppTest::ProcessEvents();
+            EXPECT_EQ(2, popup->GetValue());
+        }
+        EXPECT_EQ((std::vector<std::string>{"Disk", "CARD", "STICK"}), mPopup->GetMenuItems());
+        mSource->Unmount(stick);
+    }
+    EXPECT_TRUE(mListener.mMessages.empty());
+
+    AppTest::ChooseInMenu(&bank, "D");
+    EXPECT_EQ(4, bank.GetValue());
+    EXPECT_EQ((std::vector<UL::MessageT>{kBankMessage}), mListener.mMessages);
 }
 
 TEST_F(VolumePopupTest, TellsWhenTheSelectedVolumeGoesAndComesBackOnly)

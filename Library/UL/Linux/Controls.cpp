@@ -1,5 +1,8 @@
 #include "UL/Linux/Controls.h"
 
+#include <QKeyEvent>
+#include <QWheelEvent>
+
 #include "UL/Linux/Barrier.h"
 
 namespace UL {
@@ -90,6 +93,43 @@ void CPopupButton::showPopup()
 {
     Guarded([this] { BeforePopup(); });
     QComboBox::showPopup();
+}
+
+void CPopupButton::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void CPopupButton::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        showPopup();
+        event->accept();
+        return;
+    case Qt::Key_Down:
+        if (event->modifiers() & Qt::AltModifier)
+            showPopup();
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    // Qt's own search by typed letters would choose an item too.
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 CCaption::CCaption(std::string const& text, QWidget* parent) : QLabel(QString::fromStdString(text), parent) {}

@@ -82,11 +82,18 @@ public:
     // Called just before the menu opens (the menu may be rebuilt there).
     virtual void BeforePopup();
     void SetBeforePopupHook(std::function<void()> hook) { mBeforePopupHook = hook; }
-    // Called after the user chose an item (also by keyboard); broadcasts the
+    // Called after the user chose an item in the open menu; broadcasts the
     // value message by default.
     virtual void ChoiceMade();
 
     void showPopup() override;
+
+protected:
+    // A closed pop-up changes only through its menu: the wheel, the moving
+    // keys and typed letters leave it as it is, and Space, Enter or Alt+Down
+    // open the menu.
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> mBeforePopupHook;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -150,15 +151,16 @@ TEST_F(WindowTest, PopupValuesAreOneBasedAndOnlyTheUserBroadcasts)
     EXPECT_EQ(2, bank->GetValue());
     EXPECT_TRUE(window.mMessages.empty());
 
-    // The user picks the next item by keyboard.
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(bank, &down);
+    // The user opens the menu (its hook runs first) and picks the next item.
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(bank, &space);
+    EXPECT_EQ(1, window.mPopupHooks);
+    ASSERT_TRUE(bank->view()->isVisible());
+    bank->view()->setCurrentIndex(bank->model()->index(2, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(bank->view(), &enter);
     ASSERT_EQ(std::vector<UL::MessageT>{kBank}, window.mMessages);
     EXPECT_EQ(3, window.mValues[0]);
-
-    bank->showPopup();
-    EXPECT_EQ(1, window.mPopupHooks);
-    bank->hidePopup();
 
     bank->SetMenuItems({"A"});
     EXPECT_EQ(0, bank->GetValue());
