@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -118,7 +119,12 @@ std::int32_t CQtAlertPresenter::Alert(ITextDialog::EIcon icon, std::string const
     box.setWindowTitle(QString::fromStdString(heading));
     box.setText(QString::fromStdString(heading));
     box.setInformativeText(QString::fromStdString(text));
-    box.setTextFormat(Qt::PlainText);
+    // The texts are names and messages, never markup: setTextFormat reaches
+    // only the heading's label, so every label of the box is told.
+    for (QLabel* const label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
     box.setWindowModality(Qt::ApplicationModal);
     QPushButton* const first = box.addButton(QString::fromStdString(buttons.mDefault), QMessageBox::AcceptRole);
     QPushButton* second = nullptr;

@@ -132,7 +132,12 @@ void CPopupButton::keyPressEvent(QKeyEvent* event)
     QComboBox::keyPressEvent(event);
 }
 
-CCaption::CCaption(std::string const& text, QWidget* parent) : QLabel(QString::fromStdString(text), parent) {}
+CCaption::CCaption(std::string const& text, QWidget* parent) : QLabel(parent)
+{
+    // Captions show names (a progress text may hold a file's), never markup.
+    setTextFormat(Qt::PlainText);
+    setText(QString::fromStdString(text));
+}
 
 void CCaption::SetDescriptor(std::string const& text)
 {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -122,6 +123,28 @@ TEST_F(DialogsTest, MessageBoxAnswersTheButtonClickedAndCancelOnEscape)
     // The window's close button dismisses like Escape.
     WhenModal<QMessageBox>([](QMessageBox* box) { box->close(); });
     EXPECT_EQ(D::ResultCancel, dialog.Ask(D::TypeOkCancel, D::IconStop, std::string("Close?")));
+}
+
+// A file or folder name that looks like HTML is shown as the characters it
+// is made of, in every text of the box.
+TEST_F(DialogsTest, MessageBoxShowsEveryTextAsPlainText)
+{
+    std::string const text = "Cannot read <b>Kick</b> <a href=\"https://example.com/\">here</a>.wav";
+    std::vector<std::pair<std::string, Qt::TextFormat>> shown;
+    WhenModal<QMessageBox>([&shown](QMessageBox* box) {
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                shown.emplace_back(label->text().toStdString(), label->textFormat());
+        box->accept();
+    });
+    UL::CTextDialog().Ask(UL::ITextDialog::TypeOk, UL::ITextDialog::IconCaution, text);
+    ASSERT_FALSE(shown.empty());
+    bool textShown = false;
+    for (auto const& label : shown) {
+        EXPECT_EQ(Qt::PlainText, label.second) << label.first;
+        textShown = textShown || label.first == text;
+    }
+    EXPECT_TRUE(textShown);
 }
 
 TEST_F(DialogsTest, CancelPressedDuringAPumpedOperationIsSeen)
