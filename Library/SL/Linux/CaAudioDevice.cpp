@@ -243,11 +243,9 @@ CCaAudioDeviceBase::CCaAudioDeviceBase(std::string const& name, IAudioDeviceFaca
 
 CCaAudioDeviceBase::~CCaAudioDeviceBase()
 {
-    ReleaseTransaction();
-}
-
-void CCaAudioDeviceBase::ReleaseTransaction()
-{
+    // The watch of a bound device is gone already (no handler can reach the
+    // run), and the I/O thread's cycles use no more of the device than this
+    // base: the run is stopped and released here, with waiting.
     boost::shared_ptr<ITransaction> transaction;
     {
         CStateLock const lock(mStateMutex);
@@ -297,10 +295,10 @@ std::uint32_t const kBoundDevicePropertyIds[2] = {CoreAudio::kPropertyDeviceIsAl
 } // namespace
 
 template <class TBase, bool kIsInput>
-ACaAudioBoundDevice<TBase, kIsInput>::ACaAudioBoundDevice(std::string const& name, IAudioDeviceFacade const& facade)
-    : TBase(name, facade),
-      mHardwareListener(new CoreAudio::CHardwarePropertyListener(&HardwarePropertyListenerProc, this)),
-      mDeviceListener(new CoreAudio::CDevicePropertyListener(&DevicePropertyListenerProc, this))
+ACaAudioBoundDevice<TBase, kIsInput>::ACaAudioBoundDevice(std::string const& name, IAudioDeviceFacade const& facade,
+                                                          std::uint32_t followedDefault)
+    : TBase(name, facade), mFollowedDefault(followedDefault),
+      mWatch(&HardwarePropertyListenerProc, &DevicePropertyListenerProc, this)
 {
 }
 
@@ -310,10 +308,12 @@ ACaAudioBoundDevice<TBase, kIsInput>::~ACaAudioBoundDevice()
 }
 
 template <class TBase, bool kIsInput>
-void ACaAudioBoundDevice<TBase, kIsInput>::ReleaseListeners()
+void ACaAudioBoundDevice<TBase, kIsInput>::StartWatching()
 {
-    mDeviceListener.reset();
-    mHardwareListener.reset();
+    RetrieveAudioDeviceID();
+    mWatch.Hardware().Install(CoreAudio::kPropertyDevices);
+    if (mFollowedDefault != 0)
+        mWatch.Hardware().Install(mFollowedDefault);
 }
 
 template <class TBase, bool kIsInput>
@@ -321,8 +321,8 @@ void ACaAudioBoundDevice<TBase, kIsInput>::RetrieveAudioDeviceID()
 {
     typename TBase::CStateLock const lock(this->mStateMutex);
     std::uint32_t const id = this->mDevice.Init(this->mName, kIsInput);
-    if (id != 0 && mDeviceListener)
-        mDeviceListener->Install(id, kBoundDevicePropertyIds, 2, kIsInput, 0);
+    if (id != 0)
+        mWatch.Device().Install(id, kBoundDevicePropertyIds, 2, kIsInput, 0);
     TRACE("[CCaAudioDevice::RetrieveAudioDeviceID] device name=\"%s\", deviceId=%d \n", this->mName.c_str(), id);
 }
 
@@ -352,8 +352,7 @@ OSStatus ACaAudioBoundDevice<TBase, kIsInput>::DevicePropertyChanged(std::uint32
     if (property == CoreAudio::kPropertyDeviceIsAlive) {
         if (this->mTransaction && this->mTransaction->IsStreaming())
             this->mTransaction->StopStreaming();
-        if (mDeviceListener)
-            mDeviceListener->RemoveAll();
+        mWatch.Device().RemoveAll();
     } else if (property == CoreAudio::kPropertyStreamFormat) {
         CCaAudioDeviceBase::CTransaction* const transaction = this->Transaction();
         if (transaction != nullptr && transaction->IsStreaming())
@@ -366,6 +365,12 @@ template <class TBase, bool kIsInput>
 OSStatus ACaAudioBoundDevice<TBase, kIsInput>::HardwarePropertyChanged(std::uint32_t property)
 {
     TRACE("[CCaAudioDevice::HardwarePropertyChanged] property=%08x \n", property);
+    // A follower heeds only its side's default; a named device the list.
+    if (mFollowedDefault != 0) {
+        if (property == mFollowedDefault)
+            FollowDefaultDevice();
+        return 0;
+    }
     typename TBase::CStateLock const lock(this->mStateMutex);
     if (property == CoreAudio::kPropertyDevices && !this->mDevice.IsAlive())
         RetrieveAudioDeviceID();
@@ -373,20 +378,15 @@ OSStatus ACaAudioBoundDevice<TBase, kIsInput>::HardwarePropertyChanged(std::uint
 }
 
 template <class TBase, bool kIsInput>
-OSStatus ACaAudioBoundDevice<TBase, kIsInput>::FollowDefaultDevice(std::uint32_t property,
-                                                                   std::uint32_t defaultDeviceProperty)
+void ACaAudioBoundDevice<TBase, kIsInput>::FollowDefaultDevice()
 {
-    if (property != defaultDeviceProperty)
-        return 0;
     typename TBase::CStateLock const lock(this->mStateMutex);
-    if (mDeviceListener)
-        mDeviceListener->RemoveAll();
+    mWatch.Device().RemoveAll();
     this->SetName(CoreAudio::CDevice::GetDefaultDeviceName(kIsInput));
     RetrieveAudioDeviceID();
     CCaAudioDeviceBase::CTransaction* const transaction = this->Transaction();
     if (transaction != nullptr && transaction->IsStreaming())
         transaction->RestartStreaming();
-    return 0;
 }
 
 template class ACaAudioBoundDevice<AAudioOutDevice<CCaAudioDeviceBase>, false>;
@@ -396,18 +396,21 @@ template class ACaAudioBoundDevice<CCaAudioDeviceBase, true>;
 // Output devices
 
 CCaAudioOutDevice::CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade)
-    : ACaAudioBoundDevice(name, facade)
+    : CCaAudioOutDevice(name, facade, 0)
+{
+}
+
+CCaAudioOutDevice::CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade,
+                                     std::uint32_t followedDefault)
+    : ACaAudioBoundDevice(name, facade, followedDefault)
 {
     TRACE("[CCaAudioOutDevice::ctor] object=%08x \n", this);
-    RetrieveAudioDeviceID();
-    mHardwareListener->Install(CoreAudio::kPropertyDevices);
+    StartWatching();
 }
 
 CCaAudioOutDevice::~CCaAudioOutDevice()
 {
     TRACE("[CCaAudioOutDevice::dtor] object=%08x \n", this);
-    ReleaseListeners();
-    ReleaseTransaction();
 }
 
 boost::shared_ptr<CAudioDeviceBase::ITransaction>
@@ -420,18 +423,21 @@ CCaAudioOutDevice::CreateTransaction(boost::shared_ptr<IInputSampleIterator> str
 // Input devices
 
 CCaAudioInDevice::CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade)
-    : ACaAudioBoundDevice(name, facade)
+    : CCaAudioInDevice(name, facade, 0)
+{
+}
+
+CCaAudioInDevice::CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade,
+                                   std::uint32_t followedDefault)
+    : ACaAudioBoundDevice(name, facade, followedDefault)
 {
     TRACE("[CCaAudioInDevice::ctor]: object=%0x \n", this);
-    RetrieveAudioDeviceID();
-    mHardwareListener->Install(CoreAudio::kPropertyDevices);
+    StartWatching();
 }
 
 CCaAudioInDevice::~CCaAudioInDevice()
 {
     TRACE("[CCaAudioInDevice::dtor] object=%08x \n", this);
-    ReleaseListeners();
-    ReleaseTransaction();
 }
 
 bool CCaAudioInDevice::Record(boost::shared_ptr<IOutputSampleIterator> stream)

@@ -105,10 +105,6 @@ public:
     std::uint32_t GetDeviceId() const;
 
 protected:
-    // Releases the run (the most derived destructor calls it once its
-    // listeners are gone).
-    void ReleaseTransaction();
-
     CoreAudio::CDevice mDevice; // guarded by the state mutex
 };
 
@@ -137,20 +133,50 @@ public:
     CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) = 0;
 };
 
+// The hardware and device property listeners of one device, owned together:
+// both exist from the device's construction to its destruction, and they go
+// in one order, the hardware listener first (its handlers watch devices
+// through the device listener), each waiting for a handler of its own that
+// runs on another thread. Once it is gone no handler runs on the device.
+class CDeviceWatch {
+public:
+    CDeviceWatch(CoreAudio::CHardwarePropertyListener::Callback hardwareProc,
+                 CoreAudio::CDevicePropertyListener::Callback deviceProc, void* user)
+        : mDeviceListener(deviceProc, user), mHardwareListener(hardwareProc, user)
+    {
+    }
+
+    CoreAudio::CHardwarePropertyListener& Hardware() { return mHardwareListener; }
+    CoreAudio::CDevicePropertyListener& Device() { return mDeviceListener; }
+
+private:
+    // Members go in reverse order: the hardware listener first.
+    CoreAudio::CDevicePropertyListener mDeviceListener;
+    CoreAudio::CHardwarePropertyListener mHardwareListener;
+};
+
 // A device bound to a device name on one side (input when kIsInput). It
 // resolves the name to an id and watches the hardware: a change of the
 // device list resolves a lost device again, the device's death stops the run
-// and a format change restarts it with a fresh converter. The handlers run
-// on the notification thread.
+// and a format change restarts it with a fresh converter. A device made to
+// follow the side's default (followedDefault names the hardware property of
+// the side's default device, 0 for none) instead binds to the new default
+// when it changes and moves a running run there.
+//
+// The handlers run on the notification thread. What they do is chosen by
+// data, never by a virtual call, so that a notification arriving while a
+// device is made or taken apart meets the same object throughout; the
+// device's watch waits for a running handler when it goes, before any part
+// the handlers use.
 template <class TBase, bool kIsInput>
 class ACaAudioBoundDevice : public TBase {
 public:
-    ACaAudioBoundDevice(std::string const& name, IAudioDeviceFacade const& facade);
+    ACaAudioBoundDevice(std::string const& name, IAudioDeviceFacade const& facade,
+                        std::uint32_t followedDefault = 0);
     ~ACaAudioBoundDevice() override;
 
-    virtual CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property);
-    virtual CoreAudio::OSStatus DevicePropertyChanged(std::uint32_t device, std::uint32_t channel,
-                                                      std::uint32_t property);
+    CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property);
+    CoreAudio::OSStatus DevicePropertyChanged(std::uint32_t device, std::uint32_t channel, std::uint32_t property);
 
     static CoreAudio::OSStatus HardwarePropertyListenerProc(std::uint32_t property, void* user);
     static CoreAudio::OSStatus DevicePropertyListenerProc(std::uint32_t device, std::uint32_t channel, bool isInput,
@@ -160,15 +186,17 @@ public:
     void RetrieveAudioDeviceID();
 
 protected:
-    // Destroys the listeners (waiting for a handler running on another
-    // thread); the most derived destructor calls it first.
-    void ReleaseListeners();
-    // Binds to the side's new default device when the property says the
-    // default changed, and moves a running run there.
-    CoreAudio::OSStatus FollowDefaultDevice(std::uint32_t property, std::uint32_t defaultDeviceProperty);
+    // Resolves the name and installs the hardware listener: for the device
+    // list, and for the side's default device when the device follows it.
+    // The most derived constructor calls it once its object is complete.
+    void StartWatching();
 
-    std::unique_ptr<CoreAudio::CHardwarePropertyListener> mHardwareListener;
-    std::unique_ptr<CoreAudio::CDevicePropertyListener> mDeviceListener;
+private:
+    // Binds to the side's new default device and moves a running run there.
+    void FollowDefaultDevice();
+
+    std::uint32_t const mFollowedDefault;
+    CDeviceWatch mWatch;
 };
 
 // Both sides are instantiated once, in CaAudioDevice.cpp.
@@ -181,6 +209,12 @@ public:
     CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade);
     ~CCaAudioOutDevice() override;
 
+protected:
+    // A device that follows the default device named by the property.
+    CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade, std::uint32_t followedDefault);
+
+public:
+
     boost::shared_ptr<CAudioDeviceBase::ITransaction>
     CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) override;
 };
@@ -190,6 +224,12 @@ class CCaAudioInDevice : public ACaAudioBoundDevice<CCaAudioDeviceBase, true>, p
 public:
     CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade);
     ~CCaAudioInDevice() override;
+
+protected:
+    // A device that follows the default device named by the property.
+    CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade, std::uint32_t followedDefault);
+
+public:
 
     bool Record(boost::shared_ptr<IOutputSampleIterator> stream) override;
     bool IsRecording() const override { return IsBusy(); }
@@ -212,24 +252,10 @@ template <class TDevice, bool kIsInput>
 class ACaAudioDefaultDevice : public TDevice {
 public:
     explicit ACaAudioDefaultDevice(IAudioDeviceFacade const& facade)
-        : TDevice(CoreAudio::CDevice::GetDefaultDeviceName(kIsInput), facade)
+        : TDevice(CoreAudio::CDevice::GetDefaultDeviceName(kIsInput), facade,
+                  kIsInput ? CoreAudio::kPropertyDefaultInputDevice : CoreAudio::kPropertyDefaultOutputDevice)
     {
-        this->mHardwareListener->Install(kDefaultDeviceProperty);
     }
-    ~ACaAudioDefaultDevice() override
-    {
-        // No handler of this class may run once it is being taken apart.
-        this->ReleaseListeners();
-    }
-
-    CoreAudio::OSStatus HardwarePropertyChanged(std::uint32_t property) override
-    {
-        return this->FollowDefaultDevice(property, kDefaultDeviceProperty);
-    }
-
-private:
-    static constexpr std::uint32_t kDefaultDeviceProperty =
-        kIsInput ? CoreAudio::kPropertyDefaultInputDevice : CoreAudio::kPropertyDefaultOutputDevice;
 };
 
 // An output device that follows the system default output.

@@ -143,4 +143,59 @@ TEST_F(AudioDeviceThreadTest, DeviceDestroyedWhileItsRunStreams)
     }
 }
 
+// A notification that reaches a device while another thread destroys it:
+// the handler either runs to its end before the destruction goes on or does
+// not run at all, and the device leaves no listener behind. 'dev#' reaches a
+// named device whose device appears just then (its handler resolves the name
+// and watches the new device); 'dOut' reaches a default follower (its handler
+// rebinds it to the new default).
+TEST_F(AudioDeviceThreadTest, NotificationsMeetingADeviceBeingDestroyed)
+{
+    enum ECase { eDeviceListChanges, eDefaultChanges };
+    struct {
+        ECase what;
+        char const* label;
+    } const cases[] = {{eDeviceListChanges, "'dev#' against a named device"},
+                       {eDefaultChanges, "'dOut' against a default follower"}};
+    for (auto const& c : cases) {
+        for (int round = 0; round < 300; ++round) {
+            mHardware->Reset();
+            AudioHardware::AudioDeviceID first = 0;
+            if (c.what == eDefaultChanges) {
+                first = AddOutput("A", Float32(), 64);
+                mHardware->SetDefaultDevice(false, first);
+            }
+            std::unique_ptr<SL::IAudioOutDevice> device =
+                c.what == eDefaultChanges ? mFacade.CreateDefaultOutDevice() : mFacade.CreateOutDevice("Late");
+            std::atomic<bool> go{false};
+            std::atomic<AudioHardware::AudioDeviceID> added{0};
+            std::thread notifier([&] {
+                while (!go.load()) {
+                }
+                // Adding a device fires 'dev#'; making it the default fires 'dOut'.
+                added.store(AddOutput(c.what == eDefaultChanges ? "B" : "Late", Float32(), 64));
+                if (c.what == eDefaultChanges)
+                    mHardware->SetDefaultDevice(false, added.load());
+            });
+            go.store(true);
+            if (round % 2 == 1)
+                std::this_thread::yield();
+            device.reset();
+            notifier.join();
+            for (AudioHardware::AudioDeviceID const id : {first, added.load()}) {
+                if (id == 0)
+                    continue;
+                for (std::uint32_t const property :
+                     {AudioHardware::kAudioDevicePropertyDeviceIsAlive, AudioHardware::kAudioDevicePropertyStreamFormat})
+                    ASSERT_EQ(mHardware->CountDevicePropertyListeners(id, property), 0) << c.label << ", round " << round;
+            }
+            ASSERT_EQ(mHardware->CountHardwarePropertyListeners(AudioHardware::kAudioHardwarePropertyDevices), 0)
+                << c.label << ", round " << round;
+            ASSERT_EQ(mHardware->CountHardwarePropertyListeners(AudioHardware::kAudioHardwarePropertyDefaultOutputDevice),
+                      0)
+                << c.label << ", round " << round;
+        }
+    }
+}
+
 } // namespace
