@@ -531,7 +531,11 @@ TEST_F(MainWindowTest, TheAboutBoxShowsTheVersionUntilOk)
     Start();
     std::string caption;
     bool iconLoaded = false;
+    QWidget* owner = nullptr;
+    QPoint offset;
     AppTest::WhenModal<UL::CWindow>([&](UL::CWindow* box) {
+        owner = box->parentWidget();
+        offset = box->frameGeometry().center() - mWindow->frameGeometry().center();
         caption = box->FindPaneByID<UL::CCaption>(UL::FourCharCode("VERS"))->GetDescriptor();
         iconLoaded = box->FindPaneByID<UL::CBundleIconView>(UL::FourCharCode("ICON"))->HasIcon();
         box->close();  // the close box acts as OK
@@ -541,6 +545,9 @@ TEST_F(MainWindowTest, TheAboutBoxShowsTheVersionUntilOk)
     about->trigger();
     EXPECT_EQ(std::string("Version ") + CTrellinApp::GetVersionString(), caption);
     EXPECT_TRUE(iconLoaded);
+    // A dialog of the main window, centred on it.
+    EXPECT_EQ(mWindow, owner);
+    EXPECT_LE(offset.manhattanLength(), 2);
 }
 
 TEST_F(MainWindowTest, HelpOpensTheDocumentBesideTheProgramAndNothingWhenItIsMissing)

@@ -12,6 +12,7 @@
 #include "UL/Linux/Barrier.h"
 #include "UL/Linux/DrawInfo.h"
 #include "UL/Linux/ProgressWindow.h"
+#include "UL/Linux/Window.h"
 
 namespace UL {
 
@@ -101,7 +102,9 @@ std::int32_t CQtAlertPresenter::Alert(ITextDialog::EIcon icon, std::string const
 {
     if (!HasWidgets())
         return -1;
-    QMessageBox box;
+    // A dialog of the window in front, centred on it.
+    QWidget* const owner = DialogOwner();
+    QMessageBox box(owner);
     switch (icon) {
     case ITextDialog::IconNote:
         box.setIcon(QMessageBox::Information);
@@ -137,6 +140,9 @@ std::int32_t CQtAlertPresenter::Alert(ITextDialog::EIcon icon, std::string const
     // Escape and the close button answer as the second button (Cancel or
     // No), or OK when there is only one.
     box.setEscapeButton(second != nullptr ? second : first);
+    // The box sets its final size as it is shown: it is placed after that.
+    box.show();
+    CenterOnOwner(&box, owner);
     box.exec();
     QAbstractButton* const clicked = box.clickedButton();
     if (clicked == first)

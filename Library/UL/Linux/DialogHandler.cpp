@@ -26,6 +26,13 @@ void CCarbonDialogHandler::Setup(CCommander* superCommander)
 {
     if (mDialog->GetSuperCommander() == nullptr)
         mDialog->SetSuperCommander(superCommander);
+    // A dialog of the window in front, centred on it.
+    if (mDialog->parentWidget() == nullptr && !mDialog->isVisible()) {
+        if (QWidget* const owner = DialogOwner(mDialog.data())) {
+            mDialog->setParent(owner, (mDialog->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+            CenterOnOwner(mDialog.data(), owner);
+        }
+    }
     // Modality takes effect when the window is shown, so it is set before.
     if (!mDialog->isVisible())
         mDialog->setWindowModality(Qt::ApplicationModal);

@@ -1,7 +1,5 @@
 #include "UL/Linux/ProgressWindow.h"
 
-#include <QScreen>
-
 #include "UL/Linux/Application.h"
 
 #include "UL/Linux/Controls.h"
@@ -89,18 +87,8 @@ void CProgressBar::CDialogHandler::Show()
 {
     BeginModalState();
     CWindow* const window = GetDialog();
-    if (!window->isVisible()) {
-        // Centred over the active window, or on the screen without one.
-        QWidget const* const over = QApplication::activeWindow();
-        QScreen const* const screen = over != nullptr ? over->screen() : QGuiApplication::primaryScreen();
-        QRect const area = over != nullptr ? over->frameGeometry() : screen != nullptr ? screen->availableGeometry() : QRect();
-        if (area.isValid()) {
-            window->adjustSize();
-            QRect frame = window->frameGeometry();
-            frame.moveCenter(area.center());
-            window->move(frame.topLeft());
-        }
-    }
+    if (!window->isVisible())
+        CenterOnOwner(window, window->parentWidget());
     GetDialog()->show();
     GetDialog()->raise();
 }

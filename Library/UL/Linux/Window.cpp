@@ -1,6 +1,9 @@
 #include "UL/Linux/Window.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -31,6 +34,49 @@ std::int32_t ToMouseModifiers(Qt::KeyboardModifiers modifiers, Qt::MouseButtons 
     if ((modifiers & Qt::MetaModifier) || (buttons & Qt::RightButton))
         bits |= CMouseInfo::ModifierControl;
     return bits;
+}
+
+QWidget* DialogOwner(QWidget const* dialog)
+{
+    auto const usable = [dialog](QWidget* widget) {
+        return widget != nullptr && widget != dialog && widget->isVisible() ? widget->window() : nullptr;
+    };
+    if (QWidget* const modal = usable(QApplication::activeModalWidget()))
+        return modal;
+    if (QWidget* const active = usable(QApplication::activeWindow()))
+        return active;
+    for (QWidget* const widget : QApplication::topLevelWidgets())
+        if (dynamic_cast<CWindow*>(widget) != nullptr && widget->windowType() == Qt::Window && usable(widget))
+            return widget;
+    return nullptr;
+}
+
+void CenterOnOwner(QWidget* dialog, QWidget const* owner)
+{
+    QRect const over = owner != nullptr ? owner->frameGeometry() : QRect();
+    QScreen* screen = over.isValid() ? QGuiApplication::screenAt(over.center()) : nullptr;
+    if (screen == nullptr)
+        screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (dialog == nullptr || screen == nullptr)
+        return;
+    QRect const area = screen->availableGeometry();
+    // Before it is first shown a window has no frame yet: the owner's
+    // frame stands in for it.
+    QSize frameExtra = dialog->frameGeometry().size() - dialog->size();
+    if (!dialog->testAttribute(Qt::WA_WState_Created) && owner != nullptr)
+        frameExtra = owner->frameGeometry().size() - owner->size();
+    QRect frame(QPoint(0, 0), dialog->size() + frameExtra);
+    frame.moveCenter(over.isValid() ? over.center() : area.center());
+    if (frame.right() > area.right())
+        frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(area.bottom());
+    // The title bar stays reachable when the dialog is larger than the area.
+    if (frame.left() < area.left())
+        frame.moveLeft(area.left());
+    if (frame.top() < area.top())
+        frame.moveTop(area.top());
+    dialog->move(frame.topLeft());
 }
 
 // ---- Content ---------------------------------------------------------------

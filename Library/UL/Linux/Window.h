@@ -150,6 +150,14 @@ public:
     static CWindow* Build(std::int16_t windowResourceId, CCommander* superCommander);
 };
 
+// The window a new dialog belongs to: the modal window in front, else the
+// active window, else the first shown document window (never the dialog
+// itself); null when no window is shown.
+QWidget* DialogOwner(QWidget const* dialog = nullptr);
+// Moves the top-level dialog so that it is centred on the owner (on the
+// screen without one) and lies wholly on the available area of that screen.
+void CenterOnOwner(QWidget* dialog, QWidget const* owner);
+
 // CMouseInfo's modifier bits from Qt's: Shift gives shift, Ctrl the command
 // bit, Meta or a right button the control bit.
 std::int32_t ToMouseModifiers(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);

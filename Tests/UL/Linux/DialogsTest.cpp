@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +147,70 @@ TEST_F(DialogsTest, MessageBoxShowsEveryTextAsPlainText)
         textShown = textShown || label.first == text;
     }
     EXPECT_TRUE(textShown);
+}
+
+// A dialog of the modal handler and a message box open as dialogs of the
+// window in front, centred on it and wholly on the screen's available area,
+// wherever that window stands.
+TEST_F(DialogsTest, DialogsOpenCentredOnTheirWindowAndWhollyOnTheScreen)
+{
+    UL::CWindowResources::Register(1101, [](UL::CCommander* super) -> UL::CWindow* {
+        UL::CWindow* const window = new UL::CWindow(super);
+        window->SetContentSize(320, 200);
+        return window;
+    });
+    UL::CWindow main;
+    main.SetContentSize(400, 300);
+    QRect const area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct {
+        char const* mName;
+        QPoint mAt;
+    } const cases[] = {
+        {"in the middle", QPoint(area.left() + 150, area.top() + 100)},
+        {"at the top left", area.topLeft()},
+        {"partly past the bottom right", area.bottomRight() - QPoint(100, 80)},
+    };
+    auto const centred = [&main](QRect const& frame) {
+        QPoint const offset = frame.center() - main.frameGeometry().center();
+        return offset.manhattanLength() <= 2;
+    };
+    auto const fits = [area](QRect const& frame) { return area.contains(frame); };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.mName);
+        main.move(c.mAt);
+        main.show();
+        QApplication::processEvents();
+        bool const room = area.contains(main.frameGeometry());
+
+        {
+            UL::CCarbonDialogHandler handler(1101, nullptr, "");
+            UL::CWindow* const dialog = handler.GetDialog();
+            dialog->show();
+            QApplication::processEvents();
+            EXPECT_EQ(&main, dialog->parentWidget());
+            EXPECT_TRUE(dialog->isWindow());
+            EXPECT_EQ(Qt::Dialog, dialog->windowType());
+            EXPECT_TRUE(fits(dialog->frameGeometry()));
+            if (room) {
+                EXPECT_TRUE(centred(dialog->frameGeometry()));
+            }
+        }
+
+        QWidget* parent = nullptr;
+        QRect frame;
+        WhenModal<QMessageBox>([&parent, &frame](QMessageBox* box) {
+            parent = box->parentWidget();
+            frame = box->frameGeometry();
+            box->accept();
+        });
+        UL::CTextDialog().Ask(UL::ITextDialog::TypeOk, UL::ITextDialog::IconNote, std::string("Where am I?"));
+        EXPECT_EQ(&main, parent);
+        EXPECT_TRUE(fits(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " in " << area.width() << "x" << area.height();
+        if (room) {
+            EXPECT_TRUE(centred(frame));
+        }
+        main.hide();
+    }
 }
 
 TEST_F(DialogsTest, CancelPressedDuringAPumpedOperationIsSeen)
