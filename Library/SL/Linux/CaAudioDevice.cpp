@@ -2,6 +2,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cstring>
+
 #include "GT/Com/Trace.h"
 
 namespace SL {
@@ -157,15 +159,17 @@ CCaAudioDeviceBase::CTransaction* CCaAudioDeviceBase::CTransaction::StreamingRun
     std::uint32_t const flags = self->mFlags.load();
     if ((flags & eStreaming) == 0 || (flags & eExhausted) != 0 || ((flags & eInput) != 0) != input)
         return nullptr;
-    if (self->mStream->HasNext())
-        return self;
-    if (input)
+    return self;
+}
+
+void CCaAudioDeviceBase::CTransaction::EndExhausted()
+{
+    if (IsInput())
         TRACE("CallbackInputProc(): Destination buffer has overflowed. \n");
     else
         TRACE("CallbackOutputProc(): Source buffer has underflowed. \n");
-    self->mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
-    self->mFlags.fetch_or(eExhausted);
-    return nullptr;
+    mFlags.fetch_and(~static_cast<std::uint32_t>(eStreaming));
+    mFlags.fetch_or(eExhausted);
 }
 
 bool CCaAudioDeviceBase::CTransaction::CycleFrames(AudioBufferList const* list, std::uint32_t& frames) const
@@ -183,7 +187,16 @@ bool CCaAudioDeviceBase::CTransaction::CallbackOutputProc(AudioTimeStamp const*,
                                                           AudioTimeStamp const*, void* user)
 {
     CTransaction* const self = StreamingRun(user, false);
-    return self != nullptr && self->HandleOutput(output);
+    if (self == nullptr)
+        return false;
+    // The stream's end is not yet the run's: a resampling converter still
+    // holds frames it pulled, and gives them out once it learns of the end.
+    // The run is exhausted at the first cycle that finds nothing to play.
+    if (self->HandleOutput(output))
+        return true;
+    if (!self->mStream->HasNext())
+        self->EndExhausted();
+    return false;
 }
 
 bool CCaAudioDeviceBase::CTransaction::HandleOutput(AudioBufferList* list)
@@ -193,6 +206,12 @@ bool CCaAudioDeviceBase::CTransaction::HandleOutput(AudioBufferList* list)
         return false;
     if (mConverter.FillComplexBuffer(frames, list) != 0 || frames == 0)
         return false;
+    // The part of the cycle's buffer after the stream's last frame is silence.
+    AudioHardware::AudioBuffer& buffer = list->mBuffers[0];
+    std::uint64_t const written = static_cast<std::uint64_t>(frames) * mDeviceFormat.mBytesPerFrame;
+    if (buffer.mData != nullptr && written < buffer.mDataByteSize)
+        std::memset(static_cast<unsigned char*>(buffer.mData) + written, 0,
+                    static_cast<std::size_t>(buffer.mDataByteSize - written));
     mDevice.FireAudioDeviceEvent(CAudioDeviceEvent::eOutputHandled, nullptr);
     return true;
 }
@@ -203,18 +222,26 @@ bool CCaAudioDeviceBase::CTransaction::CallbackConverterProc(std::uint32_t& fram
     if (self == nullptr || buffer == nullptr)
         return false;
     std::uint32_t bytes = frames * self->mConverter.GetSourceFormat().mBytesPerFrame;
-    std::int32_t const copied =
-        self->mCopier->CopyToBuffer(static_cast<IInputSampleIterator&>(*self->mStream), buffer, bytes);
+    IInputSampleIterator& stream = static_cast<IInputSampleIterator&>(*self->mStream);
+    std::int32_t const copied = self->mCopier->CopyToBuffer(stream, buffer, bytes);
     frames = copied > 0 ? static_cast<std::uint32_t>(copied) : 0;
     self->mFramesMoved.fetch_add(frames);
-    return true;
+    // Nothing more from a stream that has ended tells the converter so
+    // (false), and it gives out what it still holds.
+    return frames > 0 || stream.HasNext();
 }
 
 bool CCaAudioDeviceBase::CTransaction::CallbackInputProc(AudioTimeStamp const*, AudioBufferList const* input,
                                                          AudioTimeStamp const*, void* user)
 {
     CTransaction* const self = StreamingRun(user, true);
-    return self != nullptr && self->HandleInput(input);
+    if (self == nullptr)
+        return false;
+    if (!self->mStream->HasNext()) {
+        self->EndExhausted();
+        return false;
+    }
+    return self->HandleInput(input);
 }
 
 bool CCaAudioDeviceBase::CTransaction::HandleInput(AudioBufferList const* list)

@@ -76,9 +76,11 @@ public:
 
     private:
         // The run a cycle of the side (input or output) is for, while it
-        // streams; a stream with nothing left ends the run as exhausted and
-        // gets no cycle.
+        // streams.
         static CTransaction* StreamingRun(void* user, bool input);
+        // The stream has run out (output) or is full (input): the run is
+        // exhausted.
+        void EndExhausted();
         // The frames of the cycle's buffers in the device's format; false
         // when there are no buffers or no format.
         bool CycleFrames(AudioBufferList const* list, std::uint32_t& frames) const;

@@ -239,6 +239,45 @@ TEST_F(AudioOutDeviceTest, FloatStreamOfAnotherRateIsResampledToTheDeviceRate)
     EXPECT_NEAR(peak, 0.5, 0.01);
 }
 
+// A stream of another rate plays to its end: the device receives every frame
+// the same conversion gives offline for the whole source, tail included,
+// then silence, and the run ends at the next cycle.
+TEST_F(AudioOutDeviceTest, ResampledStreamPlaysEveryConvertedFrameThenSilence)
+{
+    struct {
+        double rate;
+        std::size_t frames;
+    } const cases[] = {{48000.0, 48000}, {22050.0, 22050 / 2 + 77}, {8000.0, 8000}};
+    for (auto const& c : cases) {
+        mHardware->Reset();
+        AudioHardware::AudioDeviceID const id = AddOutput("Speakers", Float32(44100.0, 2), 512);
+        std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("Speakers");
+        // A 440 Hz tone, the channels apart, loud to the last frame (a cut
+        // there would click).
+        std::vector<float> values(2 * c.frames);
+        for (std::size_t f = 0; f < c.frames; ++f) {
+            double const phase = 2.0 * M_PI * 440.0 * static_cast<double>(f) / c.rate;
+            values[2 * f] = 0.5f * static_cast<float>(std::sin(phase));
+            values[2 * f + 1] = 0.3f * static_cast<float>(std::cos(phase));
+        }
+        std::vector<float> const expected = SLTest::Resampled(values, 2, 44100.0 / c.rate, true);
+        ASSERT_TRUE(device->Play(FloatStream(values, 2, c.rate))) << c.rate;
+        int cycles = 0;
+        while (device->IsPlaying() && mHardware->RunCycle(id) && ++cycles < 1000) {
+        }
+        EXPECT_FALSE(device->IsPlaying()) << c.rate;
+        std::vector<float> const captured = ToFloats(mHardware->Captured(id));
+        ASSERT_GE(captured.size(), expected.size()) << c.rate;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(captured[i], expected[i]) << c.rate << " Hz, sample " << i << " of " << expected.size();
+        for (std::size_t i = expected.size(); i < captured.size(); ++i)
+            ASSERT_EQ(captured[i], 0.0f) << c.rate << " Hz, sample " << i << " after the tail";
+        // The cycle after the one that gave out the last frame ends the run.
+        std::size_t const blocks = (expected.size() / 2 + 511) / 512;
+        EXPECT_EQ(captured.size(), (blocks + 1) * 512 * 2) << c.rate;
+    }
+}
+
 TEST_F(AudioOutDeviceTest, BigEndianStreamIsCapturedSampleExact)
 {
     AudioHardware::AudioDeviceID const id = AddOutput("Speakers", Int16(44100.0, 2), 64);

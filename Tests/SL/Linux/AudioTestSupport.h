@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <samplerate.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +93,33 @@ inline std::vector<float> Ramp(std::size_t count, float step = 1.0f / 4096.0f)
     for (std::size_t i = 0; i < count; ++i)
         values[i] = static_cast<float>(static_cast<int>(i % 4000) - 2000) * step;
     return values;
+}
+
+// The offline run of the converter's resampler (libsamplerate, the same
+// quality) over interleaved floats, in one call: with endOfInput, to the
+// source's end, tail included; without, as a continuous source gives out.
+inline std::vector<float> Resampled(std::vector<float> const& values, int channels, double ratio, bool endOfInput)
+{
+    std::size_t const frames = values.size() / static_cast<std::size_t>(channels);
+    std::vector<float> out((static_cast<std::size_t>(static_cast<double>(frames) * ratio) + 4096) *
+                           static_cast<std::size_t>(channels));
+    int error = 0;
+    SRC_STATE* const state = src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error);
+    EXPECT_NE(state, nullptr);
+    if (state == nullptr)
+        return {};
+    SRC_DATA data{};
+    data.data_in = values.data();
+    data.input_frames = static_cast<long>(frames);
+    data.data_out = out.data();
+    data.output_frames = static_cast<long>(out.size() / static_cast<std::size_t>(channels));
+    data.src_ratio = ratio;
+    data.end_of_input = endOfInput ? 1 : 0;
+    EXPECT_EQ(src_process(state, &data), 0);
+    EXPECT_EQ(data.input_frames_used, data.input_frames);
+    src_delete(state);
+    out.resize(static_cast<std::size_t>(data.output_frames_gen) * static_cast<std::size_t>(channels));
+    return out;
 }
 
 // Every test starts with an empty virtual backend.

@@ -264,6 +264,7 @@ void CFormatConverter::DiscardPendingInput()
 void CFormatConverter::Reset()
 {
     mResamplerEnded = false;
+    mResamplerDrained = false;
     mPending = nullptr;
     mPendingFrames = 0;
     mEnded = false;
@@ -299,6 +300,10 @@ long CFormatConverter::ResamplerCallback(void* self, float** data)
 {
     CFormatConverter& converter = *static_cast<CFormatConverter*>(self);
     *data = converter.mDecoded.data();
+    // Once told of the end the resampler gives out what it holds, fill after
+    // fill, and is asked for nothing more.
+    if (converter.mResamplerEnded)
+        return 0;
     if (converter.mProc == nullptr || (converter.mPendingFrames == 0 && !converter.Pull(kBlockFrames))) {
         converter.mResamplerEnded = true;
         return 0;
@@ -318,17 +323,23 @@ OSStatus CFormatConverter::FillComplexBuffer(FormatConverterInputProc proc, void
     frames = 0;
     if (proc == nullptr || output == nullptr || output->mNumberBuffers < 1 || output->mBuffers[0].mData == nullptr)
         return kAudioHardwareIllegalOperationError;
-    if (mResamplerEnded) {
-        // A resampler that was told the input ended has given out all it
-        // held and takes nothing more; a source that has more after all
-        // starts it afresh.
-        src_reset(static_cast<SRC_STATE*>(mResampler));
-        mResamplerEnded = false;
-    }
     mEnded = false;
     mPullStatus = 0;
     mProc = proc;
     mUser = user;
+    if (mResamplerEnded && mResamplerDrained) {
+        // The resampler gave out all it held and takes nothing more: the
+        // fill has nothing to give unless the source has more after all,
+        // which starts it afresh.
+        if (mPendingFrames == 0 && !Pull(kBlockFrames)) {
+            mProc = nullptr;
+            mUser = nullptr;
+            return mPullStatus;
+        }
+        src_reset(static_cast<SRC_STATE*>(mResampler));
+        mResamplerEnded = false;
+        mResamplerDrained = false;
+    }
     std::uint32_t const room = std::min(asked, output->mBuffers[0].mDataByteSize / mDestinationLayout.mBytesPerFrame);
     unsigned char* out = static_cast<unsigned char*>(output->mBuffers[0].mData);
     std::uint32_t produced = 0;
@@ -341,8 +352,11 @@ OSStatus CFormatConverter::FillComplexBuffer(FormatConverterInputProc proc, void
         } else if (mResampler != nullptr) {
             long const got = src_callback_read(static_cast<SRC_STATE*>(mResampler), mRatio, static_cast<long>(wanted),
                                                mResampled.data());
-            if (got <= 0)
+            if (got <= 0) {
+                // Nothing more after the end: the held frames are all out.
+                mResamplerDrained = mResamplerEnded;
                 break;
+            }
             made = static_cast<std::uint32_t>(got);
             EncodeFrames(mDestinationLayout, mResampled.data(), made, out);
         } else {

@@ -14,8 +14,10 @@
 // data (which stays valid until the next call) and sets the packet count:
 // - a count above 0 with status 0: data;
 // - 0 with status 0: the source has ended; the fill ends (a resampler gives
-//   out what it still holds first);
-// - a nonzero status: no data now; the fill ends and answers that status.
+//   out what it still holds first, over as many fills as that takes, then
+//   fills give nothing until the source has more, which starts it afresh);
+// - a nonzero status: no data now; the fill ends and answers that status (a
+//   played stream's resampler takes it as the end, as above).
 // The conversion itself allocates nothing: its blocks are made by Create.
 
 #include <cstdint>
@@ -115,6 +117,7 @@ private:
     OSStatus mPullStatus = 0;                 // status of the last pull
     bool mEnded = false;                      // the last pull found the end of the source
     bool mResamplerEnded = false;             // the resampler was told the input ended
+    bool mResamplerDrained = false;           // ... and has given out all it held
     unsigned char const* mPending = nullptr;  // source data not yet converted
     std::uint32_t mPendingFrames = 0;
 };
