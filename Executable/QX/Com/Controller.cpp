@@ -25,19 +25,6 @@ namespace {
 const std::int32_t kCopyAttempts = 102;
 const std::int32_t kCopyDelayMilliseconds = 200;
 
-// An item stands at the path (a link counts as itself).
-bool Exists(std::string const& path)
-{
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
-bool IsFolder(std::string const& path)
-{
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 } // namespace
 
 char const* const AController::sTemporarySampleFileName = "___QX_TEMPORARY_SAMPLE_FILE___";
@@ -75,94 +62,6 @@ AController::CProgressUiJanitor::CProgressUiJanitor(GT::IProgress& progress) : m
 AController::CProgressUiJanitor::~CProgressUiJanitor()
 {
     mProgress.Stop();
-}
-
-AController::CCardFileReplacer::CCardFileReplacer() : mDone(false) {}
-
-AController::CCardFileReplacer::~CCardFileReplacer()
-{
-    if (!mDone) {
-        Rollback();
-    }
-}
-
-bool AController::CCardFileReplacer::SetAside(std::string const& path)
-{
-    if (!Exists(path)) {
-        return true;
-    }
-    if (IsFolder(path)) {
-        return false;
-    }
-    CStep step;
-    step.mTo = path;
-    step.mBackup = MakeSiblingTemporaryPathName(path);
-    if (!GT::Rename(path, step.mBackup)) {
-        return false;
-    }
-    mSteps.push_back(step);
-    SyncDirectoryOf(path);
-    return true;
-}
-
-bool AController::CCardFileReplacer::Install(std::string const& from, std::string const& to)
-{
-    std::size_t const before = mSteps.size();
-    if (!SetAside(to)) {
-        return false;
-    }
-    if (!GT::Rename(from, to)) {
-        // Put back what this call set aside.
-        if (mSteps.size() > before && GT::Rename(mSteps.back().mBackup, mSteps.back().mTo)) {
-            mSteps.pop_back();
-        }
-        SyncDirectoryOf(to);
-        return false;
-    }
-    CStep step;
-    step.mFrom = from;
-    step.mTo = to;
-    if (mSteps.size() > before) {
-        step.mBackup = mSteps.back().mBackup;
-        mSteps.pop_back();
-    }
-    mSteps.push_back(step);
-    return SyncDirectoryOf(to) && SyncDirectoryOf(from);
-}
-
-void AController::CCardFileReplacer::Commit()
-{
-    for (CStep const& step : mSteps) {
-        if (!step.mBackup.empty()) {
-            GT::RemoveFile(step.mBackup);
-            SyncDirectoryOf(step.mBackup);
-        }
-    }
-    mSteps.clear();
-    mDone = true;
-}
-
-bool AController::CCardFileReplacer::Rollback()
-{
-    bool restored = true;
-    while (!mSteps.empty()) {
-        CStep const step = mSteps.back();
-        mSteps.pop_back();
-        if (!step.mFrom.empty() && !GT::Rename(step.mTo, step.mFrom)) {
-            // The new file cannot go back where it came from; without it the
-            // old one can still return.
-            if (!GT::RemoveFile(step.mTo)) {
-                restored = false;
-                continue;
-            }
-        }
-        if (!step.mBackup.empty() && !GT::Rename(step.mBackup, step.mTo)) {
-            restored = false;
-        }
-        SyncDirectoryOf(step.mTo);
-    }
-    mDone = true;
-    return restored;
 }
 
 // ---- Construction ----------------------------------------------------------

@@ -27,6 +27,7 @@
 
 namespace QX {
 
+class CCardFileReplacer;
 class CDomain;
 class CPlayer;
 class IView;
@@ -61,41 +62,9 @@ public:
         GT::IProgress& mProgress;
     };
 
-    // Puts prepared files in place of a pad's card files. Each file already
-    // at a destination is first renamed to a backup name in its folder; until
-    // Commit, destroying the replacer (or Rollback) renames the new files back
-    // to where they came from and the backups back to their names. Commit
-    // removes the backups. Folders touched are synced before Install answers.
-    class CCardFileReplacer {
-    public:
-        CCardFileReplacer();
-        ~CCardFileReplacer();
-        CCardFileReplacer(CCardFileReplacer const&) = delete;
-        CCardFileReplacer& operator=(CCardFileReplacer const&) = delete;
-
-        // Renames the prepared file at from to to, setting aside a file at to.
-        // False (with nothing of this call left changed) when either rename
-        // fails or a folder stands at to.
-        bool Install(std::string const& from, std::string const& to);
-        // Sets aside a file without putting anything in its place (a stale
-        // file the new sample no longer has); nothing when there is none.
-        bool SetAside(std::string const& path);
-        // Keeps the new files and removes the backups (failures ignored).
-        void Commit();
-        // Undoes every Install and SetAside, latest first; false when
-        // something could not be put back (a backup that cannot return keeps
-        // its backup name and is not removed).
-        bool Rollback();
-
-    private:
-        struct CStep {
-            std::string mFrom;    // where an installed file came from; empty for a set-aside only
-            std::string mTo;      // the card name
-            std::string mBackup;  // the old file's backup name; empty when there was none
-        };
-        std::vector<CStep> mSteps;
-        bool mDone;
-    };
+    // Puts prepared files in place of a pad's card files, undoing it all
+    // unless committed (QX/Linux/CardFileUtility.h).
+    typedef QX::CCardFileReplacer CCardFileReplacer;
 
     // The copy behind KludgeCopyFile: (source, destination, open permissions).
     typedef boost::function<bool(std::string const&, std::string const&, bool)> FCopyFile;

@@ -52,13 +52,6 @@ bool GetRegularFileSize(std::string const& path, std::int64_t& size)
     return true;
 }
 
-// A folder itself, not a link to one.
-bool IsRealDirectory(std::string const& path)
-{
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // Every file and every folder of a tree, each folder's entries before those
 // of its subfolders. Links are listed as files and never entered, the top
 // one included.

@@ -1,17 +1,11 @@
 #include "QX/Com/ControllerQx720.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <limits>
 #include <vector>
 
-#include "GT/Com/FileFault.h"
 #include "GT/Com/String.h"
 #include "GT/Com/StringField.h"
 #include "GT/Linux/FileSystem.h"
-#include "GT/Linux/FileSystemDetail.h"
 #include "QX/Com/Domain.h"
 #include "QX/Com/Model.h"
 #include "QX/Com/ModelPersister.h"
@@ -45,76 +39,6 @@ std::int64_t ExportedFrames(CSampleParameter const& parameter)
 {
     return parameter.mLofi == 1 ? 2 * std::int64_t(parameter.mEnd) : std::int64_t(parameter.mEnd);
 }
-
-// The export's working file, beside its destination: made new under an
-// unpredictable name (never through an existing item or link), written
-// through the open file itself, and removed on every exit unless it was
-// moved into place.
-class CExclusiveTemporaryFile {
-public:
-    explicit CExclusiveTemporaryFile(std::string const& folder)
-    {
-        std::string pattern = folder + AController::sTemporaryWaveFileName + "XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!GT::FileFault::Pass(GT::FileFault::eOperationCreate, pattern)) {
-            return;
-        }
-        mDescriptor = mkostemp(name.data(), O_CLOEXEC);
-        if (mDescriptor < 0)
-            return;
-        mPath = name.data();
-        // The finished export gets the permissions of any new file of the
-        // user's, not the private ones of a temporary file.
-        mode_t const mask = umask(0);
-        umask(mask);
-        if (GT::FileFault::Pass(GT::FileFault::eOperationChangeMode, mPath)) {
-            fchmod(mDescriptor, 0666 & ~mask);
-        }
-        struct stat status;
-        if (fstat(mDescriptor, &status) == 0) {
-            mDevice = status.st_dev;
-            mNode = status.st_ino;
-        }
-    }
-    ~CExclusiveTemporaryFile()
-    {
-        if (mDescriptor >= 0) {
-            if (IsStillOurs())
-                GT::FileSystemDetail::RemoveItem(mPath);
-            close(mDescriptor);
-        }
-    }
-    CExclusiveTemporaryFile(CExclusiveTemporaryFile const&) = delete;
-    CExclusiveTemporaryFile& operator=(CExclusiveTemporaryFile const&) = delete;
-
-    bool IsValid() const { return mDescriptor >= 0; }
-    std::string const& Path() const { return mPath; }
-    // A name that reaches the file created, whatever its folder entry
-    // becomes meanwhile; the path itself where that name is not available.
-    std::string WritingPath() const
-    {
-        std::string const self = "/proc/self/fd/" + std::to_string(mDescriptor);
-        struct stat status;
-        if (stat(self.c_str(), &status) == 0 && status.st_dev == mDevice && status.st_ino == mNode)
-            return self;
-        return mPath;
-    }
-    // The folder entry still names the file created (not a link or another
-    // item put there since).
-    bool IsStillOurs() const
-    {
-        struct stat status;
-        return lstat(mPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_dev == mDevice &&
-               status.st_ino == mNode;
-    }
-
-private:
-    int mDescriptor = -1;
-    std::string mPath;
-    dev_t mDevice = 0;
-    ino_t mNode = 0;
-};
 
 } // namespace
 
@@ -288,7 +212,7 @@ std::int32_t CControllerQx720::Export(std::string const& path, SL::CWaveFileForm
 
     // The destination's folder may be shared: the working file there is made
     // new under a name nobody can guess and is removed on every exit.
-    CExclusiveTemporaryFile temporary(GT::CPathSplitter(path, '/').GetDirectoryName());
+    CExclusiveTemporaryFile temporary(GT::CPathSplitter(path, '/').GetDirectoryName() + sTemporaryWaveFileName);
     if (!temporary.IsValid()) {
         CDomain::HandleError(eCodeExportFailed);
         return 0;

@@ -1,5 +1,6 @@
 #include "QX/Linux/CardFileUtility.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -38,55 +39,6 @@ bool StandardVolumeFreeSpace(std::string const& path, std::uint64_t& freeBytes)
     return true;
 }
 
-// Closes a descriptor on every exit.
-class CDescriptor {
-public:
-    explicit CDescriptor(int descriptor) : mDescriptor(descriptor) {}
-    ~CDescriptor() { Close(); }
-    CDescriptor(CDescriptor const&) = delete;
-    CDescriptor& operator=(CDescriptor const&) = delete;
-
-    int Get() const { return mDescriptor; }
-    bool IsValid() const { return mDescriptor >= 0; }
-    bool Close()
-    {
-        if (mDescriptor < 0) {
-            return true;
-        }
-        int const result = close(mDescriptor);
-        mDescriptor = -1;
-        return result == 0;
-    }
-
-private:
-    int mDescriptor;
-};
-
-// Reads up to size bytes, retrying after interruptions; -1 on error.
-ssize_t ReadSome(int descriptor, unsigned char* data, std::size_t size)
-{
-    for (;;) {
-        ssize_t const got = read(descriptor, data, size);
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
-}
-
-// Removes what stands at the destination before the copy creates it; a
-// folder there is refused.
-bool ClearDestination(std::string const& destination)
-{
-    struct stat status;
-    if (lstat(destination.c_str(), &status) != 0) {
-        return errno == ENOENT;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return false;
-    }
-    return GT::FileSystemDetail::RemoveItem(destination);
-}
-
 } // namespace
 
 bool GetVolumeFreeSpace(std::string const& path, std::uint64_t& freeBytes)
@@ -107,80 +59,43 @@ FVolumeFreeSpaceSource SetVolumeFreeSpaceSource(FVolumeFreeSpaceSource const& so
 
 bool CopyFileWithProgress(std::string const& source, std::string const& destination, GT::IProgress& progress)
 {
-    if (!GT::FileFault::Pass(GT::FileFault::eOperationOpen, source)) {
-        return false;
-    }
-    // O_NONBLOCK keeps a pipe from blocking the open; only regular files pass.
-    CDescriptor input(open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
-    if (!input.IsValid() || fstat(input.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    if (!ClearDestination(destination)) {
-        return false;
-    }
-    // Created new and owner-writable for the copy; the source's permissions
-    // follow once the data is complete.
-    if (!GT::FileFault::Pass(GT::FileFault::eOperationCreate, destination)) {
-        return false;
-    }
-    CDescriptor output(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!output.IsValid()) {
+    if (stat(source.c_str(), &status) != 0) {
         return false;
     }
     std::int64_t const size = status.st_size;
-
     std::int64_t steps = size / kCopyBufferSize;
     int shift = 0;
     while (steps > std::numeric_limits<std::int32_t>::max()) {
         ++shift;
         steps = (size >> shift) / kCopyBufferSize;
     }
-    // Reserving the whole size up front fails early on a full card. File
-    // systems without the call copy all the same.
-    if (size > 0 && fallocate(output.Get(), 0, 0, static_cast<off_t>(size)) != 0 && errno == ENOSPC) {
-        return false;
-    }
-    progress.SetPosition(0);
-    progress.SetRange(static_cast<std::int32_t>(steps));
-
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(kCopyBufferSize));
-    std::int64_t total = 0;
-    for (;;) {
-        if (progress.IsCanceled()) {
-            break;
+    // The destination is a working name of its own: written in place, so an
+    // interrupted copy leaves that name; created owner-only and given the
+    // source's permissions once complete.
+    GT::FileSystemDetail::CCopyRequest request;
+    request.mPlacement = GT::FileSystemDetail::eCopyInPlace;
+    request.mCreateMode = 0600;
+    request.mFinalMode = GT::FileSystemDetail::kSourceMode;
+    request.mReserve = true;
+    request.mBlockSize = static_cast<std::size_t>(kCopyBufferSize);
+    bool started = false;
+    request.mStep = [&](std::int64_t copied, bool finished) {
+        if (!started) {
+            started = true;
+            progress.SetPosition(0);
+            progress.SetRange(static_cast<std::int32_t>(steps));
         }
-        ssize_t const got = ReadSome(input.Get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
+        if (finished) {
             progress.SetPosition(progress.GetRange());
-            break;
+        } else if (copied > 0) {
+            progress.SetPosition(static_cast<std::int32_t>((copied / kCopyBufferSize) >> shift));
         }
-        if (!GT::FileSystemDetail::WriteAll(output.Get(), reinterpret_cast<char const*>(buffer.data()),
-                                           static_cast<std::size_t>(got))) {
-            return false;
-        }
-        total += got;
-        progress.SetPosition(static_cast<std::int32_t>((total / kCopyBufferSize) >> shift));
-    }
-    if (progress.IsCanceled()) {
-        return true;
-    }
-    // The reservation may have run past a source that shrank meanwhile.
-    if (!GT::FileFault::Pass(GT::FileFault::eOperationWrite, destination)
-        || ftruncate(output.Get(), static_cast<off_t>(total)) != 0) {
-        return false;
-    }
-    // Best effort: FAT keeps no permission bits.
-    if (GT::FileFault::Pass(GT::FileFault::eOperationChangeMode, destination)) {
-        fchmod(output.Get(), status.st_mode & 07777);
-    }
-    if (!GT::FileSystemDetail::SyncFile(output.Get(), destination) || !output.Close()) {
-        return false;
-    }
-    return GT::FileSystemDetail::SyncDirectory(GT::FileSystemDetail::ParentOf(destination));
+        return !progress.IsCanceled();
+    };
+    // A cancel leaves the partial destination for the caller, who asks the
+    // sink and removes it.
+    return GT::FileSystemDetail::CopyRegularFile(source, destination, request) != GT::FileSystemDetail::eCopyFailed;
 }
 
 std::string GetTemporaryDirectoryName()
@@ -212,7 +127,7 @@ bool SyncDirectoryOf(std::string const& path)
 
 bool SyncFile(std::string const& path)
 {
-    CDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    GT::FileSystemDetail::CDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.IsValid() || !GT::FileSystemDetail::SyncFile(file.Get(), path) || !file.Close()) {
         return false;
     }
@@ -222,6 +137,180 @@ bool SyncFile(std::string const& path)
 bool IsWritable(std::string const&)
 {
     return true;
+}
+
+bool IsRealDirectory(std::string const& path)
+{
+    return GT::FileSystemDetail::IsRealFolder(path);
+}
+
+bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string& contents)
+{
+    GT::FileSystemDetail::CDescriptor file(GT::FileSystemDetail::OpenRegularFile(path));
+    if (!file.IsValid()) {
+        return false;
+    }
+    contents.clear();
+    std::vector<char> block(std::min<std::size_t>(maxBytes, 65536) + 1);
+    while (contents.size() < maxBytes) {
+        ssize_t const got = GT::FileSystemDetail::ReadSome(
+            file.Get(), block.data(), std::min(block.size(), maxBytes - contents.size()));
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        contents.append(block.data(), static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// ---- The card file replacer --------------------------------------------------
+
+CCardFileReplacer::CCardFileReplacer() : mDone(false) {}
+
+CCardFileReplacer::~CCardFileReplacer()
+{
+    if (!mDone) {
+        Rollback();
+    }
+}
+
+bool CCardFileReplacer::SetAside(std::string const& path)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) {
+        return true;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    CStep step;
+    step.mTo = path;
+    step.mBackup = MakeSiblingTemporaryPathName(path);
+    if (!GT::Rename(path, step.mBackup)) {
+        return false;
+    }
+    mSteps.push_back(step);
+    SyncDirectoryOf(path);
+    return true;
+}
+
+bool CCardFileReplacer::Install(std::string const& from, std::string const& to)
+{
+    std::size_t const before = mSteps.size();
+    if (!SetAside(to)) {
+        return false;
+    }
+    if (!GT::Rename(from, to)) {
+        // Put back what this call set aside.
+        if (mSteps.size() > before && GT::Rename(mSteps.back().mBackup, mSteps.back().mTo)) {
+            mSteps.pop_back();
+        }
+        SyncDirectoryOf(to);
+        return false;
+    }
+    CStep step;
+    step.mFrom = from;
+    step.mTo = to;
+    if (mSteps.size() > before) {
+        step.mBackup = mSteps.back().mBackup;
+        mSteps.pop_back();
+    }
+    mSteps.push_back(step);
+    return SyncDirectoryOf(to) && SyncDirectoryOf(from);
+}
+
+void CCardFileReplacer::Commit()
+{
+    for (CStep const& step : mSteps) {
+        if (!step.mBackup.empty()) {
+            GT::RemoveFile(step.mBackup);
+            SyncDirectoryOf(step.mBackup);
+        }
+    }
+    mSteps.clear();
+    mDone = true;
+}
+
+bool CCardFileReplacer::Rollback()
+{
+    bool restored = true;
+    while (!mSteps.empty()) {
+        CStep const step = mSteps.back();
+        mSteps.pop_back();
+        if (!step.mFrom.empty() && !GT::Rename(step.mTo, step.mFrom)) {
+            // The new file cannot go back where it came from; without it the
+            // old one can still return.
+            if (!GT::RemoveFile(step.mTo)) {
+                restored = false;
+                continue;
+            }
+        }
+        if (!step.mBackup.empty() && !GT::Rename(step.mBackup, step.mTo)) {
+            restored = false;
+        }
+        SyncDirectoryOf(step.mTo);
+    }
+    mDone = true;
+    return restored;
+}
+
+// ---- The exclusive working file ----------------------------------------------
+
+CExclusiveTemporaryFile::CExclusiveTemporaryFile(std::string const& prefix)
+{
+    std::string const pattern = prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!GT::FileFault::Pass(GT::FileFault::eOperationCreate, pattern)) {
+        return;
+    }
+    mDescriptor = mkostemp(name.data(), O_CLOEXEC);
+    if (mDescriptor < 0) {
+        return;
+    }
+    mPath = name.data();
+    // The finished file gets the permissions of any new file of the user's,
+    // not the private ones of a temporary file.
+    mode_t const mask = umask(0);
+    umask(mask);
+    if (GT::FileFault::Pass(GT::FileFault::eOperationChangeMode, mPath)) {
+        fchmod(mDescriptor, 0666 & ~mask);
+    }
+    struct stat status;
+    if (fstat(mDescriptor, &status) == 0) {
+        mDevice = status.st_dev;
+        mNode = status.st_ino;
+    }
+}
+
+CExclusiveTemporaryFile::~CExclusiveTemporaryFile()
+{
+    if (mDescriptor >= 0) {
+        if (IsStillOurs()) {
+            GT::FileSystemDetail::RemoveItem(mPath);
+        }
+        close(mDescriptor);
+    }
+}
+
+std::string CExclusiveTemporaryFile::WritingPath() const
+{
+    std::string const self = "/proc/self/fd/" + std::to_string(mDescriptor);
+    struct stat status;
+    if (stat(self.c_str(), &status) == 0 && status.st_dev == mDevice && status.st_ino == mNode) {
+        return self;
+    }
+    return mPath;
+}
+
+bool CExclusiveTemporaryFile::IsStillOurs() const
+{
+    struct stat status;
+    return lstat(mPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_dev == mDevice &&
+           status.st_ino == mNode;
 }
 
 } // namespace QX

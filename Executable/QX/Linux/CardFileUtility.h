@@ -1,12 +1,17 @@
 #pragma once
 
-// What the card operations need of the file system beyond the general tools:
-// the free space of the volume holding a path, a file copy that drives a
-// progress sink and can be cancelled, the user's temporary folder and a move.
-// None of them reports to the user; callers turn false into a domain error.
+// What the card operations need of the file system beyond the general tools,
+// all of the card's file work in one place: the free space of the volume
+// holding a path, a file copy that drives a progress sink and can be
+// cancelled, the user's temporary folder, a move, the syncs that make changes
+// on a card durable, the replacer that swaps a pad's files and the export's
+// exclusive working file. None of them reports to the user; callers turn
+// false into a domain error.
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 #include <boost/function.hpp>
 
@@ -28,7 +33,8 @@ typedef boost::function<bool(std::string const& path, std::uint64_t& freeBytes)>
 FVolumeFreeSpaceSource SetVolumeFreeSpaceSource(FVolumeFreeSpaceSource const& source);
 
 // Copies a regular file's data to the destination, replacing an item that is
-// not a folder there, in buffers of 256 KB with the sink's position moving
+// not a folder there (the general tools' one copy, written in place: the
+// destination is a working name of its own), in buffers of 256 KB with the sink's position moving
 // per buffer (range: buffers, shifted into 31 bits) and its cancellation
 // asked before each buffer. The copy is synced (file and folder) and takes
 // the source's permissions where the file system keeps them.
@@ -37,8 +43,8 @@ FVolumeFreeSpaceSource SetVolumeFreeSpaceSource(FVolumeFreeSpaceSource const& so
 // on any failure; a partial destination may then remain.
 bool CopyFileWithProgress(std::string const& source, std::string const& destination, GT::IProgress& progress);
 
-// The user's private temporary folder (the general tools' one), or the
-// program's folder when there is none.
+// The user's private temporary folder (the general tools' one); empty when
+// there is none, and then nothing may be built on it.
 std::string GetTemporaryDirectoryName();
 
 // Renames from over to; an existing file at to is replaced atomically.
@@ -59,5 +65,77 @@ bool SyncFile(std::string const& path);
 
 // Every path counts as writable.
 bool IsWritable(std::string const& path);
+
+// A folder itself, not a link to one.
+bool IsRealDirectory(std::string const& path);
+
+// The first bytes (at most maxBytes) of a regular file, opened without
+// blocking: false for a pipe, a device, a folder or a missing file, or when
+// reading fails.
+bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string& contents);
+
+// Puts prepared files in place of a pad's card files. Each file already at a
+// destination is first renamed to a backup name in its folder; until Commit,
+// destroying the replacer (or Rollback) renames the new files back to where
+// they came from and the backups back to their names. Commit removes the
+// backups. Folders touched are synced before Install answers.
+class CCardFileReplacer {
+public:
+    CCardFileReplacer();
+    ~CCardFileReplacer();
+    CCardFileReplacer(CCardFileReplacer const&) = delete;
+    CCardFileReplacer& operator=(CCardFileReplacer const&) = delete;
+
+    // Renames the prepared file at from to to, setting aside a file at to.
+    // False (with nothing of this call left changed) when either rename
+    // fails or a folder stands at to.
+    bool Install(std::string const& from, std::string const& to);
+    // Sets aside a file without putting anything in its place (a stale file
+    // the new sample no longer has); nothing when there is none.
+    bool SetAside(std::string const& path);
+    // Keeps the new files and removes the backups (failures ignored).
+    void Commit();
+    // Undoes every Install and SetAside, latest first; false when something
+    // could not be put back (a backup that cannot return keeps its backup
+    // name and is not removed).
+    bool Rollback();
+
+private:
+    struct CStep {
+        std::string mFrom;    // where an installed file came from; empty for a set-aside only
+        std::string mTo;      // the card name
+        std::string mBackup;  // the old file's backup name; empty when there was none
+    };
+    std::vector<CStep> mSteps;
+    bool mDone;
+};
+
+// A working file made new under an unpredictable name (the prefix and six
+// random characters; never through an existing item or link), for a folder
+// that may be shared. It is written through the open file itself and removed
+// on every exit unless it was moved into place. Its permissions are those of
+// any new file of the user's.
+class CExclusiveTemporaryFile {
+public:
+    explicit CExclusiveTemporaryFile(std::string const& prefix);
+    ~CExclusiveTemporaryFile();
+    CExclusiveTemporaryFile(CExclusiveTemporaryFile const&) = delete;
+    CExclusiveTemporaryFile& operator=(CExclusiveTemporaryFile const&) = delete;
+
+    bool IsValid() const { return mDescriptor >= 0; }
+    std::string const& Path() const { return mPath; }
+    // A name that reaches the file created, whatever its folder entry becomes
+    // meanwhile; the path itself where that name is not available.
+    std::string WritingPath() const;
+    // The folder entry still names the file created (not a link or another
+    // item put there since).
+    bool IsStillOurs() const;
+
+private:
+    int mDescriptor = -1;
+    std::string mPath;
+    dev_t mDevice = 0;
+    ino_t mNode = 0;
+};
 
 } // namespace QX

@@ -18,6 +18,7 @@ namespace {
 std::atomic<std::int64_t> sCount(0);
 std::atomic<std::int64_t> sChosen(0);
 std::atomic<bool> sInjected(false);
+std::atomic<int> sError(EIO);
 
 std::mutex& RecordsMutex()
 {
@@ -55,11 +56,11 @@ bool Private::PassArmed(EOperation operation, char const* path, char const* from
         std::_Exit(kExitStatus);
     }
     sInjected.store(true);
-    errno = EIO;
+    errno = sError.load();
     return false;
 }
 
-void Arm(EMode mode, std::int64_t chosen)
+void Arm(EMode mode, std::int64_t chosen, int error)
 {
     Private::sMode.store(eModeOff);
     {
@@ -69,6 +70,7 @@ void Arm(EMode mode, std::int64_t chosen)
     sCount.store(0);
     sChosen.store(chosen);
     sInjected.store(false);
+    sError.store(error);
     Private::sMode.store(mode, std::memory_order_release);
 }
 
@@ -95,7 +97,8 @@ bool HasInjected()
 
 char const* ToName(EOperation operation)
 {
-    static char const* const sNames[] = {"open", "create", "write", "sync", "rename", "remove", "mkdir", "chmod", "query"};
+    static char const* const sNames[] = {"open",  "create", "write", "sync",    "rename", "remove",
+                                         "mkdir", "chmod",  "query", "reserve", "trim"};
     int const index = static_cast<int>(operation);
     return index >= 0 && index < eOperationCount ? sNames[index] : "?";
 }

@@ -12,6 +12,7 @@
 // they are reached, on every thread.
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <ios>
@@ -31,13 +32,15 @@ enum EOperation {
     eOperationMakeDirectory,  // a folder made
     eOperationChangeMode,     // permissions changed
     eOperationQuery,          // the free space of a volume asked
+    eOperationReserve,        // room reserved for a file's data
+    eOperationTrim,           // a file cut to its length
     eOperationCount
 };
 
 enum EMode {
     eModeOff,    // checkpoints pass and count nothing
     eModeCount,  // checkpoints pass, counted and recorded
-    eModeFail,   // the chosen operation fails (errno EIO), all others pass
+    eModeFail,   // the chosen operation fails (errno EIO unless armed with another), all others pass
     eModeExit    // the process ends at once at the chosen operation
 };
 
@@ -57,7 +60,7 @@ bool PassArmed(EOperation operation, char const* path, char const* from);
 } // namespace Private
 
 // The checkpoint: true when the operation may run; false when it must fail
-// (errno is then EIO). Never returns in eModeExit at the chosen operation.
+// (errno is then the armed error, EIO unless chosen). Never returns in eModeExit at the chosen operation.
 inline bool Pass(EOperation operation, char const* path)
 {
     if (Private::sMode.load(std::memory_order_relaxed) == eModeOff) {
@@ -84,8 +87,9 @@ inline bool PassRename(std::string const& from, std::string const& to)
 }
 
 // Starts a run: the count restarts at 0 and the records are cleared. The
-// chosen operation (from 1) matters for eModeFail and eModeExit only.
-void Arm(EMode mode, std::int64_t chosen);
+// chosen operation (from 1) matters for eModeFail and eModeExit only; error
+// is the errno a failure leaves.
+void Arm(EMode mode, std::int64_t chosen, int error = EIO);
 // Ends a run; the count and the records stay readable.
 void Disarm();
 // Operations seen since the last Arm.
@@ -100,7 +104,7 @@ char const* ToName(EOperation operation);
 // Arms for its lifetime.
 class CArmed {
 public:
-    CArmed(EMode mode, std::int64_t chosen) { Arm(mode, chosen); }
+    CArmed(EMode mode, std::int64_t chosen, int error = EIO) { Arm(mode, chosen, error); }
     ~CArmed() { Disarm(); }
     CArmed(CArmed const&) = delete;
     CArmed& operator=(CArmed const&) = delete;

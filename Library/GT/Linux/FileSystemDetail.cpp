@@ -74,6 +74,47 @@ int CreateTemporaryFile(std::string const& folder, mode_t mode, std::string& pat
     return -1;
 }
 
+bool CDescriptor::Close()
+{
+    int const descriptor = mDescriptor;
+    mDescriptor = -1;
+    return descriptor < 0 || close(descriptor) == 0;
+}
+
+ssize_t ReadSome(int descriptor, char* data, std::size_t size)
+{
+    for (;;) {
+        ssize_t const got = read(descriptor, data, size);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+int OpenRegularFile(std::string const& path)
+{
+    if (path.empty() || !FileFault::Pass(FileFault::eOperationOpen, path)) {
+        return -1;
+    }
+    CDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (!file.IsValid() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return -1;
+    }
+    // Reads of a regular file never wait; the flag is dropped all the same.
+    int const flags = fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return -1;
+    }
+    return file.Release();
+}
+
+bool IsRealFolder(std::string const& path)
+{
+    struct stat status;
+    return !path.empty() && lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool WriteAll(int descriptor, char const* data, std::size_t size)
 {
     if (size > 0 && !FileFault::Pass(FileFault::eOperationWrite, nullptr)) {

@@ -4,8 +4,11 @@
 // siblings, durable writes and syncing a folder.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
+
+#include <boost/function.hpp>
 
 namespace GT {
 namespace FileSystemDetail {
@@ -24,8 +27,87 @@ std::string TemporarySiblingName(std::string const& folder);
 // (the umask applies); its path goes to path. -1 on failure.
 int CreateTemporaryFile(std::string const& folder, mode_t mode, std::string& path);
 
+// Closes a descriptor at the end of a scope.
+class CDescriptor {
+public:
+    explicit CDescriptor(int descriptor) : mDescriptor(descriptor) {}
+    ~CDescriptor() { Close(); }
+    CDescriptor(CDescriptor const&) = delete;
+    CDescriptor& operator=(CDescriptor const&) = delete;
+
+    int Get() const { return mDescriptor; }
+    bool IsValid() const { return mDescriptor >= 0; }
+    // Closes now and reports whether the close succeeded.
+    bool Close();
+    // Hands the descriptor over without closing it.
+    int Release()
+    {
+        int const descriptor = mDescriptor;
+        mDescriptor = -1;
+        return descriptor;
+    }
+
+private:
+    int mDescriptor;
+};
+
+// Reads up to size bytes, retrying after interruptions; -1 on error.
+ssize_t ReadSome(int descriptor, char* data, std::size_t size);
 // Writes every byte, retrying after interruptions.
 bool WriteAll(int descriptor, char const* data, std::size_t size);
+
+// Opens a file for reading without blocking on a pipe or a device and keeps
+// it only when it is a regular file; -1 otherwise. Passes the fault seam as
+// an open.
+int OpenRegularFile(std::string const& path);
+
+// A folder itself, not a link to one.
+bool IsRealFolder(std::string const& path);
+
+// ---- The one copy of a regular file --------------------------------------
+//
+// Every file copy of the layer (CopyFileX, CopyFileR and the card's copy with
+// progress) runs here and follows one replacement rule: the source must be a
+// regular file (opened without blocking), the destination's folder must
+// exist, a folder at the destination is refused, and any other item there (a
+// link included, never followed) is replaced.
+
+// Where the copy is written.
+enum ECopyPlacement {
+    // Beside the destination under a temporary name, synced, then renamed
+    // over it: what stood there stays until the copy is complete.
+    eCopyThroughSibling,
+    // At the destination itself, created new once what stood there is
+    // removed; for a destination that is a working name of its own, so that
+    // an interrupted copy leaves that name and nothing hidden.
+    eCopyInPlace
+};
+
+enum ECopyResult { eCopyFailed, eCopyDone, eCopyStopped };
+
+// Modes of a copy besides plain permission bits.
+int const kNoMode = -1;      // no mode is set
+int const kSourceMode = -2;  // the source's permissions
+
+struct CCopyRequest {
+    ECopyPlacement mPlacement = eCopyThroughSibling;
+    // The mode the copy is created with (the umask applies).
+    int mCreateMode = 0600;
+    // Unless kNoMode, the mode given once the data is complete (best effort:
+    // FAT keeps none).
+    int mFinalMode = kNoMode;
+    // Reserve the source's size before writing, so that a full volume fails
+    // at once. A file system that cannot reserve copies all the same.
+    bool mReserve = false;
+    std::size_t mBlockSize = 1024 * 1024;
+    // Asked before each block with the bytes copied so far (finished false)
+    // and once when the source has been read to its end (finished true);
+    // answering false stops the copy. In place, a stopped copy leaves its
+    // partial destination; through a sibling it leaves nothing.
+    boost::function<bool(std::int64_t copied, bool finished)> mStep;
+};
+
+ECopyResult CopyRegularFile(std::string const& source, std::string const& destination, CCopyRequest const& request);
 
 // The file operations of the layer, each passing the fault seam
 // (GT/Com/FileFault.h) first: fsync of an open file, rename(2) and unlink(2).

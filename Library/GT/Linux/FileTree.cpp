@@ -24,6 +24,7 @@ namespace {
 
 using FileSystemDetail::ParentOf;
 using FileSystemDetail::LeafOf;
+using FileSystemDetail::CDescriptor;
 using FileFault::Pass;
 
 // The path of an item inside a tree, for the fault seam's records.
@@ -34,35 +35,6 @@ std::string Child(std::string const& where, std::string const& name)
 
 // Deeper trees are refused rather than using up the process's descriptors.
 int const kMaxTreeDepth = 256;
-
-std::size_t const kCopyBlockSize = 1024 * 1024;
-
-// Closes a descriptor at the end of a scope.
-class CDescriptor {
-public:
-    explicit CDescriptor(int descriptor) : mDescriptor(descriptor) {}
-    ~CDescriptor()
-    {
-        if (mDescriptor >= 0) {
-            close(mDescriptor);
-        }
-    }
-    CDescriptor(CDescriptor const&) = delete;
-    CDescriptor& operator=(CDescriptor const&) = delete;
-
-    int Get() const { return mDescriptor; }
-    bool IsValid() const { return mDescriptor >= 0; }
-    // Closes now and reports whether the close succeeded.
-    bool Close()
-    {
-        int const descriptor = mDescriptor;
-        mDescriptor = -1;
-        return descriptor < 0 || close(descriptor) == 0;
-    }
-
-private:
-    int mDescriptor;
-};
 
 // The names inside an open folder, without "." and "..".
 bool ListNames(int folder, std::vector<std::string>& names)
@@ -99,24 +71,74 @@ int OpenFolderAt(int parent, char const* name)
     return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool CopyData(int from, int to)
+// The read and write loop of every copy: blocks from one descriptor to the
+// other until the end of the source, asking the step (when there is one)
+// before each block and at the end. The bytes copied go to copied.
+FileSystemDetail::ECopyResult CopyData(int from, int to, std::size_t blockSize,
+    boost::function<bool(std::int64_t, bool)> const& step, std::int64_t& copied)
 {
-    std::vector<char> block(kCopyBlockSize);
+    std::vector<char> block(blockSize);
+    copied = 0;
     for (;;) {
-        ssize_t const count = read(from, block.data(), block.size());
+        if (step && !step(copied, false)) {
+            return FileSystemDetail::eCopyStopped;
+        }
+        ssize_t const count = FileSystemDetail::ReadSome(from, block.data(), block.size());
         if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
+            return FileSystemDetail::eCopyFailed;
         }
         if (count == 0) {
-            return true;
+            return !step || step(copied, true) ? FileSystemDetail::eCopyDone : FileSystemDetail::eCopyStopped;
         }
         if (!FileSystemDetail::WriteAll(to, block.data(), static_cast<std::size_t>(count))) {
-            return false;
+            return FileSystemDetail::eCopyFailed;
+        }
+        copied += count;
+    }
+}
+
+bool CopyData(int from, int to)
+{
+    std::int64_t copied = 0;
+    return CopyData(from, to, 1024 * 1024, boost::function<bool(std::int64_t, bool)>(), copied)
+        == FileSystemDetail::eCopyDone;
+}
+
+// A reservation the file system does not offer (FUSE and some FAT drivers
+// refuse it in these ways) is no failure; running out of room is.
+bool IsReservationUnsupported(int error)
+{
+    return error == EOPNOTSUPP || error == ENOTSUP || error == EPERM || error == ENOSYS;
+}
+
+bool Reserve(int descriptor, std::string const& path, std::int64_t size)
+{
+    if (size <= 0) {
+        return true;
+    }
+    for (;;) {
+        if (Pass(FileFault::eOperationReserve, path) && fallocate(descriptor, 0, 0, static_cast<off_t>(size)) == 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return IsReservationUnsupported(errno);
         }
     }
+}
+
+// Cuts the file to the bytes copied when it is longer (a reservation that ran
+// past a source which shrank meanwhile). A file of the right length is left
+// alone: some drivers refuse even a cut to the current length.
+bool TrimTo(int descriptor, std::string const& path, std::int64_t length)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        return false;
+    }
+    if (status.st_size <= length) {
+        return true;
+    }
+    return Pass(FileFault::eOperationTrim, path) && ftruncate(descriptor, static_cast<off_t>(length)) == 0;
 }
 
 // Deletes everything inside an open folder; goes on past failures and reports
@@ -329,35 +351,9 @@ bool MakeDirectory(std::string const& name, bool allowAccessAll)
 
 bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, bool allowAccessAll)
 {
-    if (!Pass(FileFault::eOperationOpen, srcFileName)) {
-        return false;
-    }
-    // O_NONBLOCK keeps a pipe from blocking the open; it is refused below.
-    CDescriptor source(open(srcFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status;
-    if (!source.IsValid() || fstat(source.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    std::string const folder = ParentOf(copyFileName);
-    std::string const leaf = LeafOf(copyFileName);
-    struct stat existing;
-    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)
-        || (lstat(copyFileName.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))) {
-        return false;
-    }
-
-    std::string temporary;
-    CDescriptor target(FileSystemDetail::CreateTemporaryFile(folder, status.st_mode & 0777, temporary));
-    if (!target.IsValid()) {
-        return false;
-    }
-    bool copied = CopyData(source.Get(), target.Get()) && FileSystemDetail::SyncFile(target.Get(), temporary);
-    copied = target.Close() && copied;
-    if (!copied || !FileSystemDetail::RenameItem(temporary, copyFileName)) {
-        FileSystemDetail::RemoveItem(temporary);
-        return false;
-    }
-    if (!FileSystemDetail::SyncDirectory(folder)) {
+    FileSystemDetail::CCopyRequest request;
+    request.mCreateMode = FileSystemDetail::kSourceMode;
+    if (FileSystemDetail::CopyRegularFile(srcFileName, copyFileName, request) != FileSystemDetail::eCopyDone) {
         return false;
     }
     if (allowAccessAll) {
@@ -443,42 +439,15 @@ bool CopyDirectory(std::string const& sourceName, std::string const& copyName, b
 
 bool CopyFileR(std::string const& sourceName, std::string const& copyName)
 {
-    CCheckedFileStream source(sourceName, std::ios::in | std::ios::binary);
-    if (!source) {
-        return false;
-    }
-    // The copy is written beside the target and renamed over it only once it
-    // is complete, so a failed read (a folder, an unplugged card), a copy onto
-    // the source itself or a link at the target never loses the old file.
-    std::string const folder = ParentOf(copyName);
-    std::string const leaf = LeafOf(copyName);
-    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)) {
-        return false;
-    }
+    // A replaced file keeps its permissions; a new one gets those of any new
+    // file of the user's.
     struct stat existing;
     bool const replacing = lstat(copyName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    mode_t const mode = replacing ? (existing.st_mode & 0777) : 0666;
-    std::string temporary;
-    CDescriptor target(FileSystemDetail::CreateTemporaryFile(folder, mode, temporary));
-    if (!target.IsValid()) {
-        return false;
-    }
-    if (replacing && Pass(FileFault::eOperationChangeMode, temporary)) {
-        // A replaced file keeps its permissions (best effort: not on FAT).
-        fchmod(target.Get(), mode);
-    }
-    std::vector<char> block(64 * 1024);
-    bool written = true;
-    while (written && (source.read(block.data(), static_cast<std::streamsize>(block.size())) || source.gcount() > 0)) {
-        written = FileSystemDetail::WriteAll(target.Get(), block.data(), static_cast<std::size_t>(source.gcount()));
-    }
-    bool copied = written && source.eof() && !source.bad() && FileSystemDetail::SyncFile(target.Get(), temporary);
-    copied = target.Close() && copied;
-    if (!copied || !FileSystemDetail::RenameItem(temporary, copyName)) {
-        FileSystemDetail::RemoveItem(temporary);
-        return false;
-    }
-    return FileSystemDetail::SyncDirectory(folder);
+    FileSystemDetail::CCopyRequest request;
+    request.mCreateMode = replacing ? static_cast<int>(existing.st_mode & 0777) : 0666;
+    request.mFinalMode = replacing ? request.mCreateMode : FileSystemDetail::kNoMode;
+    request.mBlockSize = 64 * 1024;
+    return FileSystemDetail::CopyRegularFile(sourceName, copyName, request) == FileSystemDetail::eCopyDone;
 }
 
 bool AllowAccessAll(std::string const& name)
@@ -490,5 +459,81 @@ bool AllowAccessAll(std::string const& name)
     AllowAccessAt(AT_FDCWD, name.c_str(), name, 0);
     return true;
 }
+
+namespace FileSystemDetail {
+
+ECopyResult CopyRegularFile(std::string const& source, std::string const& destination, CCopyRequest const& request)
+{
+    CDescriptor input(OpenRegularFile(source));
+    struct stat status;
+    if (!input.IsValid() || fstat(input.Get(), &status) != 0) {
+        return eCopyFailed;
+    }
+    std::string const folder = ParentOf(destination);
+    std::string const leaf = LeafOf(destination);
+    struct stat existing;
+    bool const occupied = lstat(destination.c_str(), &existing) == 0;
+    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)
+        || (occupied && S_ISDIR(existing.st_mode))) {
+        return eCopyFailed;
+    }
+
+    bool const inPlace = request.mPlacement == eCopyInPlace;
+    auto modeOf = [&status](int mode) {
+        return static_cast<mode_t>(mode == kSourceMode ? (status.st_mode & 07777) : mode);
+    };
+    std::string written = destination;
+    int descriptor = -1;
+    if (inPlace) {
+        if (occupied && !RemoveItem(destination)) {
+            return eCopyFailed;
+        }
+        if (!Pass(FileFault::eOperationCreate, destination)) {
+            return eCopyFailed;
+        }
+        descriptor = open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            modeOf(request.mCreateMode) & 0777);
+    } else {
+        descriptor = CreateTemporaryFile(folder, modeOf(request.mCreateMode) & 0777, written);
+    }
+    CDescriptor output(descriptor);
+    if (!output.IsValid()) {
+        return eCopyFailed;
+    }
+    // Through a sibling, nothing but the destination may remain.
+    auto abandon = [&](ECopyResult result) {
+        if (!inPlace) {
+            output.Close();
+            RemoveItem(written);
+        }
+        return result;
+    };
+
+    if (request.mReserve && !Reserve(output.Get(), written, static_cast<std::int64_t>(status.st_size))) {
+        return abandon(eCopyFailed);
+    }
+    std::int64_t copied = 0;
+    ECopyResult const result = CopyData(input.Get(), output.Get(), request.mBlockSize, request.mStep, copied);
+    if (result != eCopyDone) {
+        return abandon(result);
+    }
+    if (!TrimTo(output.Get(), written, copied)) {
+        return abandon(eCopyFailed);
+    }
+    if (request.mFinalMode != kNoMode && Pass(FileFault::eOperationChangeMode, written)) {
+        // Best effort: FAT keeps no permission bits.
+        fchmod(output.Get(), modeOf(request.mFinalMode));
+    }
+    if (!SyncFile(output.Get(), written) || !output.Close()) {
+        return abandon(eCopyFailed);
+    }
+    if (!inPlace && !RenameItem(written, destination)) {
+        RemoveItem(written);
+        return eCopyFailed;
+    }
+    return SyncDirectory(folder) ? eCopyDone : eCopyFailed;
+}
+
+} // namespace FileSystemDetail
 
 } // namespace GT

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "GT/Com/FileFault.h"
 #include "GT/Com/Progress.h"
 #include "GT/Linux/FileSystem.h"
 #include "QX/Linux/CardFileUtility.h"
@@ -95,6 +99,97 @@ TEST(CardFileUtilityTest, CopyRefusesWhatIsNoRegularFileOrFolderInTheWay)
     ASSERT_TRUE(GT::MakeDirectory(folder.File("in-the-way"), false));
     EXPECT_FALSE(QX::CopyFileWithProgress(folder.File("source"), folder.File("in-the-way"), progress));
     EXPECT_TRUE(GT::IsDirectoryValid(folder.File("in-the-way")));
+}
+
+std::vector<GT::FileFault::EOperation> CopyOperations(std::string const& source, std::string const& destination,
+                                                      GT::IProgress& progress, bool& copied)
+{
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        copied = QX::CopyFileWithProgress(source, destination, progress);
+    }
+    std::vector<GT::FileFault::EOperation> operations;
+    for (GT::FileFault::CRecord const& record : GT::FileFault::Records()) {
+        operations.push_back(record.mOperation);
+    }
+    return operations;
+}
+
+std::size_t CountOf(std::vector<GT::FileFault::EOperation> const& operations, GT::FileFault::EOperation operation)
+{
+    return static_cast<std::size_t>(std::count(operations.begin(), operations.end(), operation));
+}
+
+// A FUSE-mounted FAT card refuses a cut to the current length (EPERM) and
+// any reservation: the copy cuts only a file longer than the bytes copied,
+// and a reservation refused as unsupported is no failure, while a full card
+// still fails the copy.
+TEST(CardFileUtilityTest, CopyTrimsOnlyALongerFileAndIgnoresAnUnsupportedReservation)
+{
+    CTempFolder folder;
+    std::string const source = folder.File("source");
+    CBytes const bytes = Pattern(600000);
+    ASSERT_TRUE(QxTest::WriteFile(source, bytes));
+    CRecordingProgress progress;
+    bool copied = false;
+    std::vector<GT::FileFault::EOperation> const operations =
+        CopyOperations(source, folder.File("copy"), progress, copied);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(1u, CountOf(operations, GT::FileFault::eOperationReserve));
+    EXPECT_EQ(0u, CountOf(operations, GT::FileFault::eOperationTrim));
+    std::size_t const reserve = static_cast<std::size_t>(
+        std::find(operations.begin(), operations.end(), GT::FileFault::eOperationReserve) - operations.begin());
+
+    struct Row {
+        int error;
+        bool copies;
+    } const rows[] = {{EOPNOTSUPP, true}, {EPERM, true}, {ENOSYS, true}, {ENOSPC, false}, {EIO, false}};
+    for (Row const& row : rows) {
+        std::string const destination = folder.File("copy-" + std::to_string(row.error));
+        CRecordingProgress attempt;
+        bool result = false;
+        {
+            GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(reserve + 1),
+                                                row.error);
+            result = QX::CopyFileWithProgress(source, destination, attempt);
+            EXPECT_TRUE(GT::FileFault::HasInjected()) << row.error;
+        }
+        EXPECT_EQ(row.copies, result) << row.error;
+        if (row.copies) {
+            EXPECT_EQ(bytes, QxTest::ReadFile(destination)) << row.error;
+        }
+    }
+}
+
+// Shrinks the source once the first buffer has gone over, as another program
+// writing the file would.
+class CShrinkingProgress : public CRecordingProgress {
+public:
+    explicit CShrinkingProgress(std::string const& source) : mSource(source) {}
+    void SetPosition(std::int32_t position) override
+    {
+        CRecordingProgress::SetPosition(position);
+        if (position == 1) {
+            EXPECT_EQ(0, truncate(mSource.c_str(), 300000));
+        }
+    }
+
+private:
+    std::string mSource;
+};
+
+TEST(CardFileUtilityTest, CopyCutsTheReservationOfASourceThatShrank)
+{
+    CTempFolder folder;
+    std::string const source = folder.File("source");
+    ASSERT_TRUE(QxTest::WriteFile(source, Pattern(600000)));
+    CShrinkingProgress progress(source);
+    bool copied = false;
+    std::vector<GT::FileFault::EOperation> const operations =
+        CopyOperations(source, folder.File("copy"), progress, copied);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(1u, CountOf(operations, GT::FileFault::eOperationTrim));
+    EXPECT_EQ(Pattern(300000), QxTest::ReadFile(folder.File("copy")));
 }
 
 TEST(CardFileUtilityTest, FreeSpaceOfTheNearestExistingFolder)
