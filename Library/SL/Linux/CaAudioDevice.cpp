@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cmath>
 #include <cstring>
 
 #include "GT/Com/Trace.h"
@@ -21,6 +22,20 @@ std::uint32_t ReadFramesPerCycle(std::uint32_t deviceId)
     if (CoreAudio::CDevice(deviceId).GetProperty(0, false, CoreAudio::kPropertyBufferFrameSize, size, &frames) != 0)
         return 0;
     return frames;
+}
+
+// The frames a cycle of `frames` device frames becomes at the stream's rate,
+// rounded up, and never fewer than the cycle's own.
+std::uint32_t ConvertedFrames(std::uint32_t frames, double deviceRate, double streamRate)
+{
+    double const ratio = deviceRate > 0.0 && streamRate > deviceRate ? streamRate / deviceRate : 1.0;
+    double const converted = std::ceil(static_cast<double>(frames) * ratio);
+    return converted < 4294967295.0 ? static_cast<std::uint32_t>(converted) : 0xFFFFFFFFu;
+}
+
+std::uint32_t Twice(std::uint32_t frames)
+{
+    return frames <= 0x7FFFFFFFu ? 2 * frames : 0xFFFFFFFFu;
 }
 
 } // namespace
@@ -91,12 +106,7 @@ bool CCaAudioDeviceBase::CTransaction::StartStreaming()
         input ? mConverter.Create(mDeviceFormat, streamFormat) : mConverter.Create(streamFormat, mDeviceFormat);
     if (created != 0)
         return false;
-    std::uint32_t const frames = ReadFramesPerCycle(id);
-    bool const allocated = input ? (mConverter.AllocateDestinationBuffer(2 * frames) ||
-                                    mConverter.AllocateDestinationBuffer(frames))
-                                 : (mConverter.AllocateSourceBuffer(2 * frames) ||
-                                    mConverter.AllocateSourceBuffer(frames));
-    if (!allocated)
+    if (!AllocateBuffer(id))
         return false;
     // Streaming is set before the registration is linked in, so that the
     // device's first cycle is already served (its input not dropped).
@@ -109,6 +119,19 @@ bool CCaAudioDeviceBase::CTransaction::StartStreaming()
     }
     TRACE("StartStreaming() succeed. \n");
     return true;
+}
+
+bool CCaAudioDeviceBase::CTransaction::AllocateBuffer(std::uint32_t deviceId)
+{
+    std::uint32_t const frames = ReadFramesPerCycle(deviceId);
+    if (!IsInput())
+        return mConverter.AllocateSourceBuffer(2 * frames) || mConverter.AllocateSourceBuffer(frames);
+    // A cycle's input converts into the buffer at once: it must hold what
+    // the stream's rate makes of the cycle, or input is lost.
+    std::uint32_t const converted = ConvertedFrames(frames, mConverter.GetSourceFormat().mSampleRate,
+                                                    mConverter.GetDestinationFormat().mSampleRate);
+    return mConverter.AllocateDestinationBuffer(Twice(converted)) ||
+           mConverter.AllocateDestinationBuffer(converted);
 }
 
 bool CCaAudioDeviceBase::CTransaction::InternalStopStreaming(bool wait)
@@ -139,6 +162,10 @@ bool CCaAudioDeviceBase::CTransaction::RestartStreaming()
             input ? mConverter.Create(mDeviceFormat, streamFormat) : mConverter.Create(streamFormat, mDeviceFormat);
         ok = created == 0;
     }
+    // A recording's buffer grows with the device's new rate (a playback's
+    // serves any rate).
+    if (ok && input)
+        ok = AllocateBuffer(id);
     if (ok) {
         mFlags.fetch_or(eStreaming);
         ok = mDeviceIO.Start(id) == 0;

@@ -81,6 +81,11 @@ public:
         // The stream has run out (output) or is full (input): the run is
         // exhausted.
         void EndExhausted();
+        // The converter's buffer for the run on the device: for playback the
+        // source frames of 2 cycles, for recording what 2 cycles become at
+        // the stream's rate; 1 cycle's when that much memory is not to be
+        // had. False without a buffer.
+        bool AllocateBuffer(std::uint32_t deviceId);
         // The frames of the cycle's buffers in the device's format; false
         // when there are no buffers or no format.
         bool CycleFrames(AudioBufferList const* list, std::uint32_t& frames) const;

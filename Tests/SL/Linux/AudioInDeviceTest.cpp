@@ -117,6 +117,28 @@ TEST_F(AudioInDeviceTest, ResampledRecordingJoinsItsCyclesWithoutSeams)
     EXPECT_NEAR(crossings, 35000.0 / 44.1, 2.0);
 }
 
+// Recording at six times the device's rate: every cycle's input arrives,
+// the same frames the same conversion gives offline for the whole input.
+TEST_F(AudioInDeviceTest, UpsampledRecordingKeepsEveryFrame)
+{
+    AudioHardware::AudioDeviceID const id = AddInput("Mic", Float32(8000.0, 1), 256);
+    std::vector<float> fed(40 * 256);
+    for (std::size_t i = 0; i < fed.size(); ++i)
+        fed[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 300.0 * static_cast<double>(i) / 8000.0));
+    mHardware->FeedInput(id, SLTest::FromFloats(fed));
+    std::unique_ptr<SL::IAudioInDevice> device = mFacade.CreateInDevice("Mic");
+    auto stream = boost::make_shared<CAudioOutput<CBitDepth::eFloat32>>(100000, 1, 48000.0);
+    ASSERT_TRUE(device->Record(stream));
+    EXPECT_EQ(mHardware->RunCycles(id, 40), 40);
+    std::vector<float> const expected = SLTest::Resampled(fed, 1, 6.0, false);
+    std::vector<float> const& got = stream->Values();
+    EXPECT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+        ASSERT_EQ(got[i], expected[i]) << i;
+    EXPECT_EQ(device->GetCurrentFrame(), static_cast<std::int64_t>(expected.size()));
+    EXPECT_TRUE(device->Stop());
+}
+
 TEST_F(AudioInDeviceTest, RefusalsAndTheDefaultFollower)
 {
     AudioHardware::AudioDeviceID const a = AddInput("A", Float32(44100.0, 2), 64);

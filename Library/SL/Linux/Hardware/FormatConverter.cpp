@@ -382,9 +382,9 @@ OSStatus CFormatConverter::FillComplexBuffer(FormatConverterInputProc proc, void
         }
         produced += made;
         out += static_cast<std::size_t>(made) * mDestinationLayout.mBytesPerFrame;
-        // A source that has nothing more ends the fill; a played stream's
-        // resampler first gives out what it still holds (it stops by itself).
-        if ((mPullStatus != 0 || mEnded) && (mResampler == nullptr || mContinuous))
+        // A source that has nothing more ends the fill; a resampler first
+        // gives out what it can still make (it stops by itself).
+        if ((mPullStatus != 0 || mEnded) && mResampler == nullptr)
             break;
     }
     mProc = nullptr;
@@ -398,15 +398,21 @@ bool CFormatConverter::ResampleStream(std::uint32_t wanted, unsigned char* out, 
     made = 0;
     std::uint32_t const channels = mDestinationLayout.mChannels;
     for (;;) {
+        // Dry: the source has nothing more in this fill. The resampler may
+        // still make frames of input it took in earlier (it stopped when its
+        // output was full), so it is asked all the same.
+        bool dry = false;
         if (mDecodedFrames == 0) {
-            if (mPendingFrames == 0 && !Pull(kBlockFrames))
-                return false;
-            std::uint32_t const frames = std::min(mPendingFrames, kBlockFrames);
-            DecodeFrames(mSourceLayout, channels, mPending, frames, mDecoded.data());
-            mPending += static_cast<std::size_t>(frames) * mSourceLayout.mBytesPerFrame;
-            mPendingFrames -= frames;
-            mDecodedStart = 0;
-            mDecodedFrames = frames;
+            if (mPendingFrames == 0 && (mEnded || mPullStatus != 0 || !Pull(kBlockFrames))) {
+                dry = true;
+            } else {
+                std::uint32_t const frames = std::min(mPendingFrames, kBlockFrames);
+                DecodeFrames(mSourceLayout, channels, mPending, frames, mDecoded.data());
+                mPending += static_cast<std::size_t>(frames) * mSourceLayout.mBytesPerFrame;
+                mPendingFrames -= frames;
+                mDecodedStart = 0;
+                mDecodedFrames = frames;
+            }
         }
         SRC_DATA data{};
         data.data_in = mDecoded.data() + static_cast<std::size_t>(mDecodedStart) * channels;
@@ -424,8 +430,8 @@ bool CFormatConverter::ResampleStream(std::uint32_t wanted, unsigned char* out, 
             EncodeFrames(mDestinationLayout, mResampled.data(), made, out);
             return true;
         }
-        if (data.input_frames_used == 0 && mDecodedFrames > 0)
-            return false; // no progress possible
+        if (dry || (data.input_frames_used == 0 && mDecodedFrames > 0))
+            return false; // nothing more now, or no progress possible
     }
 }
 
