@@ -91,9 +91,7 @@ TEST_F(AudioInDeviceTest, ResampledRecordingJoinsItsCyclesWithoutSeams)
     // A 1 kHz sine from a 48 kHz device recorded at 44.1 kHz, 256 frames a
     // cycle: the resampler's history carries over from cycle to cycle.
     AudioHardware::AudioDeviceID const id = AddInput("Mic", Float32(48000.0, 1), 256);
-    std::vector<float> fed(48000);
-    for (std::size_t i = 0; i < fed.size(); ++i)
-        fed[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 48000.0));
+    std::vector<float> const fed = SLTest::Sine(48000, 1000.0, 48000.0);
     mHardware->FeedInput(id, SLTest::FromFloats(fed));
     std::unique_ptr<SL::IAudioInDevice> device = mFacade.CreateInDevice("Mic");
     auto stream = boost::make_shared<CAudioOutput<CBitDepth::eFloat32>>(40000, 1, 44100.0);
@@ -122,9 +120,7 @@ TEST_F(AudioInDeviceTest, ResampledRecordingJoinsItsCyclesWithoutSeams)
 TEST_F(AudioInDeviceTest, UpsampledRecordingKeepsEveryFrame)
 {
     AudioHardware::AudioDeviceID const id = AddInput("Mic", Float32(8000.0, 1), 256);
-    std::vector<float> fed(40 * 256);
-    for (std::size_t i = 0; i < fed.size(); ++i)
-        fed[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 300.0 * static_cast<double>(i) / 8000.0));
+    std::vector<float> const fed = SLTest::Sine(40 * 256, 300.0, 8000.0);
     mHardware->FeedInput(id, SLTest::FromFloats(fed));
     std::unique_ptr<SL::IAudioInDevice> device = mFacade.CreateInDevice("Mic");
     auto stream = boost::make_shared<CAudioOutput<CBitDepth::eFloat32>>(100000, 1, 48000.0);

@@ -217,9 +217,7 @@ TEST_F(AudioOutDeviceTest, FloatStreamOfAnotherRateIsResampledToTheDeviceRate)
     AudioHardware::AudioDeviceID const id = AddOutput("Speakers", Float32(48000.0, 2), 512);
     std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("Speakers");
     // 1 s of a 1 kHz sine at 44.1 kHz, mono: played as stereo at 48 kHz.
-    std::vector<float> values(44100);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 44100.0));
+    std::vector<float> const values = SLTest::Sine(44100, 1000.0, 44100.0);
     ASSERT_TRUE(device->Play(FloatStream(values, 1, 44100.0)));
     while (device->IsPlaying() && mHardware->RunCycle(id)) {
     }

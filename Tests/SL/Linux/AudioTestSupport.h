@@ -95,6 +95,15 @@ inline std::vector<float> Ramp(std::size_t count, float step = 1.0f / 4096.0f)
     return values;
 }
 
+// A mono sine of the given level.
+inline std::vector<float> Sine(std::size_t frames, double frequency, double rate, float level = 0.5f)
+{
+    std::vector<float> values(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        values[i] = level * static_cast<float>(std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate));
+    return values;
+}
+
 // The offline run of the converter's resampler (libsamplerate, the same
 // quality) over interleaved floats, in one call: with endOfInput, to the
 // source's end, tail included; without, as a continuous source gives out.
