@@ -216,14 +216,12 @@ public:
     CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade);
     ~CCaAudioOutDevice() override;
 
+    boost::shared_ptr<CAudioDeviceBase::ITransaction>
+    CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) override;
+
 protected:
     // A device that follows the default device named by the property.
     CCaAudioOutDevice(std::string const& name, IAudioDeviceFacade const& facade, std::uint32_t followedDefault);
-
-public:
-
-    boost::shared_ptr<CAudioDeviceBase::ITransaction>
-    CreateTransaction(boost::shared_ptr<IInputSampleIterator> stream) override;
 };
 
 // An input device bound to a device name.
@@ -231,12 +229,6 @@ class CCaAudioInDevice : public ACaAudioBoundDevice<CCaAudioDeviceBase, true>, p
 public:
     CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade);
     ~CCaAudioInDevice() override;
-
-protected:
-    // A device that follows the default device named by the property.
-    CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade, std::uint32_t followedDefault);
-
-public:
 
     bool Record(boost::shared_ptr<IOutputSampleIterator> stream) override;
     bool IsRecording() const override { return IsBusy(); }
@@ -251,6 +243,10 @@ public:
     {
         AddAudioEventListenerA(listener);
     }
+
+protected:
+    // A device that follows the default device named by the property.
+    CCaAudioInDevice(std::string const& name, IAudioDeviceFacade const& facade, std::uint32_t followedDefault);
 };
 
 // A device (TDevice, a bound device of the side) that follows the system
