@@ -426,7 +426,10 @@ OSStatus ACaAudioBoundDevice<TBase, kIsInput>::HardwarePropertyChanged(std::uint
         return 0;
     }
     typename TBase::CStateLock const lock(this->mStateMutex);
-    if (property == CoreAudio::kPropertyDevices && !this->mDevice.IsAlive())
+    // A device keeps its id when it comes back (ALSA names it the same), so
+    // one that lost its watch with its death is watched again here.
+    if (property == CoreAudio::kPropertyDevices &&
+        (!this->mDevice.IsAlive() || mWatch.Device().GetEntryCount() == 0))
         RetrieveAudioDeviceID();
     return 0;
 }

@@ -178,10 +178,11 @@ int CDevice::GetDeviceIDs(std::vector<std::uint32_t>& ids, bool isInput)
     if (CHardware::GetProperty(kPropertyDevices, size, all.data()) != 0)
         return 0;
     all.resize(std::min<std::size_t>(all.size(), size / 4));
+    // Whether a device has a stream on the side comes from the device list
+    // (on ALSA, the hint's direction): reading the stream format would open
+    // every listed device. Its channel count is read when it is first used.
     for (std::uint32_t const id : all) {
-        AudioStreamBasicDescription description{};
-        CDevice(id).GetAudioStreamDesc(description, isInput);
-        if (description.mChannelsPerFrame != 0)
+        if (CDevice(id).GetPropertySize(0, isInput, kPropertyStreams) >= sizeof(std::uint32_t))
             ids.push_back(id);
     }
     return static_cast<int>(ids.size());

@@ -40,6 +40,7 @@ constexpr std::uint32_t kPropertyDeviceName = AudioHardware::kAudioDevicePropert
 constexpr std::uint32_t kPropertyDeviceIsAlive = AudioHardware::kAudioDevicePropertyDeviceIsAlive;      // 'livn'
 constexpr std::uint32_t kPropertyStreamFormat = AudioHardware::kAudioDevicePropertyStreamFormat;        // 'sfmt'
 constexpr std::uint32_t kPropertyBufferFrameSize = AudioHardware::kAudioDevicePropertyBufferFrameSize;  // 'fsiz'
+constexpr std::uint32_t kPropertyStreams = AudioHardware::kAudioDevicePropertyStreams;                 // 'stm#'
 
 // The failure hook's gate.
 class CLog {
@@ -114,8 +115,8 @@ public:
     // Resolves the name on the side and keeps the id (0 when none matches).
     std::uint32_t Init(std::string const& name, bool isInput);
 
-    // The devices with at least one channel on the side, in the hardware's
-    // order; answers their number.
+    // The devices with a stream on the side, in the hardware's order;
+    // answers their number. No device is opened to find them.
     static int GetDeviceIDs(std::vector<std::uint32_t>& ids, bool isInput);
     static int GetDeviceCount(bool isInput);
     static int GetDeviceNames(std::vector<std::string>& names, bool isInput);

@@ -1,17 +1,25 @@
 // The ALSA backend without a sound server: a private configuration (the
 // stock one first) declares a listed PCM over ALSA's null plugin and makes it
 // the default. Listing, naming, probing and a named device's run go through
-// ALSA itself; nothing here needs a sound card.
+// ALSA itself; nothing here needs a sound card. The backend's open observer
+// counts PCM opens and holds one back.
 
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <thread>
+
+#include "QX/Com/Player.h"
+#include "SL/Linux/Hardware/AlsaBackend.h"
 
 #include "SL/Linux/AudioTestSupport.h"
 #include "SL/Linux/CaAudioDevice.h"
@@ -32,6 +40,11 @@ protected:
                "  type plug\n"
                "  slave.pcm { type null }\n"
                "  hint { show on description \"Test sink\" }\n"
+               "}\n"
+               "pcm.qxslow {\n"
+               "  type plug\n"
+               "  slave.pcm { type null }\n"
+               "  hint { show on description \"Slow sink\" }\n"
                "}\n"
                "pcm.!default \"qxsink\"\n";
         out.close();
@@ -84,6 +97,74 @@ TEST_F(AlsaNullDeviceTest, NamedDevicePlaysToTheEndAndStops)
     // A name ALSA does not know: a device object without a device.
     std::unique_ptr<SL::IAudioOutDevice> nobody = mFacade.CreateOutDevice("no such pcm");
     EXPECT_FALSE(nobody->Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
+}
+
+// Making the player (which names the default output and makes a device for
+// it) and listing every device open no PCM: a device is opened when it is
+// first used.
+TEST_F(AlsaNullDeviceTest, StartUpAndListingOpenNoPcm)
+{
+    std::atomic<int> opens{0};
+    AudioHardware::SetAlsaOpenObserver([&opens](std::string const&, bool) { ++opens; });
+    {
+        QX::CPlayer player(boost::make_shared<SL::CCaAudioDeviceFacade>());
+        EXPECT_FALSE(player.IsPlaying());
+        EXPECT_GE(mFacade.GetOutDeviceCount(), 2);
+        EXPECT_GE(mFacade.GetInDeviceNames().size(), 1u);
+        EXPECT_EQ(opens.load(), 0);
+    }
+    // The first use opens the device once: the probe's PCM serves the run.
+    std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("qxsink");
+    std::vector<float> const values(2 * 4410, 0.25f);
+    int const before = opens.load();
+    ASSERT_TRUE(device->Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
+    EXPECT_LE(opens.load() - before, 1);
+    EXPECT_TRUE(device->Stop());
+    AudioHardware::SetAlsaOpenObserver(nullptr);
+}
+
+// A probe that waits in its open holds no other backend call back: naming
+// devices, their alive state and another device's format are answered while
+// it waits.
+TEST_F(AlsaNullDeviceTest, AnOpenInProgressHoldsNoOtherCallBack)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    AudioHardware::SetAlsaOpenObserver([&](std::string const& name, bool) {
+        if (name != "qxslow")
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    SL::CSampleAttribute const floats(SL::CBitDepth::Float32, 44100.0, 2, GT::CEndianness::sPlatform);
+    std::future<bool> probe = std::async(std::launch::async, [&] {
+        return mFacade.IsOutDeviceAvailable("qxslow", floats);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }));
+    }
+    std::future<std::string> other = std::async(std::launch::async, [&] {
+        std::uint32_t const id = CoreAudio::CDevice::NameToDeviceID("qxsink", false);
+        CoreAudio::CDevice const device(id);
+        return mFacade.GetDefaultOutDeviceName() + "|" + device.GetDeviceName(false) + "|" +
+               (device.IsAlive() ? "alive" : "dead") + "|" +
+               (mFacade.IsOutDeviceAvailable("qxsink", floats) ? "available" : "unavailable");
+    });
+    bool const answered = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> const lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(probe.get());
+    EXPECT_EQ(other.get(), "default|qxsink|alive|available");
+    AudioHardware::SetAlsaOpenObserver(nullptr);
 }
 
 } // namespace

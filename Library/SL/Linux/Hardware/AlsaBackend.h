@@ -3,23 +3,30 @@
 // The ALSA backend of the audio hardware layer. Its header shows no ALSA type.
 //
 // Devices: "default" first (on a desktop it reaches the sound server), then
-// every PCM that ALSA's name hints list. A PCM usable both ways is two
-// devices, one per side, so that a run opens only the side it uses. Ids are
-// given per name and side and are never reused.
+// every PCM that ALSA's name hints list, with its side from the hint's
+// direction. A PCM usable both ways is two devices, one per side, so that a
+// run opens only the side it uses. Ids are given per name and side and are
+// never reused. The hint list is read again only when the sound cards change.
 //
 // Listing never opens a device. The first read of a device's stream format
-// probes it with a non-blocking open that reads the formats it offers and
-// commits nothing: 32-bit float when offered, else 32-, 16-, 24-bit signed
-// or 8-bit unsigned; two channels when offered; 44.1 kHz or the nearest rate.
-// A run opens the device non-blocking with that format, 512 frames per cycle
-// and a buffer of four periods, and one I/O thread per running device writes
-// (or reads) cycle by cycle, recovering from underruns. A device that makes
-// no progress for two seconds, or fails past recovery, is reported lost: its
-// alive property turns 0 and 'livn' listeners are told on the notification
-// thread. That thread also watches the sound cards once a second and reports
-// 'dev#' when they change. ALSA's own error texts go to the trace.
+// probes it: a non-blocking open that reads the formats it offers and commits
+// nothing (AlsaPcm.h). The probe's PCM stays open for the run that usually
+// follows, and a run's PCM stays open and prepared between runs (AlsaStream.h)
+// until it has been idle for five seconds. A probe that fails is not
+// remembered: the next read probes again.
+//
+// A device that makes no progress for two seconds, or fails past recovery, is
+// lost: its alive property turns 0 and 'livn' listeners are told on the
+// notification thread. A lost device is probed and opened afresh by the next
+// read of its format or start; a start that succeeds makes it alive again and
+// reports 'dev#', so that its users watch it again. The notification thread
+// also watches /dev/snd (or /dev while there is no /dev/snd) and reports 'dev#'
+// when the sound cards change. No PCM is opened, and no probe waits, with the
+// backend's lock held.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "SL/Linux/Hardware/AudioHardware.h"
@@ -43,5 +50,10 @@ struct CAlsaRunStatistics {
 
 // False when the process's backend is not ALSA or the device is unknown.
 bool GetAlsaRunStatistics(AudioDeviceID device, CAlsaRunStatistics& statistics);
+
+// Called on the opening thread just before every PCM open of the ALSA backend
+// (tests count opens and hold one back with it); empty to remove.
+typedef std::function<void(std::string const& name, bool isInput)> CAlsaOpenObserver;
+void SetAlsaOpenObserver(CAlsaOpenObserver observer);
 
 } // namespace AudioHardware

@@ -46,6 +46,10 @@ constexpr PropertyID kAudioDevicePropertyDeviceName = FourCC("name");           
 constexpr PropertyID kAudioDevicePropertyDeviceIsAlive = FourCC("livn");          // std::uint32_t
 constexpr PropertyID kAudioDevicePropertyStreamFormat = FourCC("sfmt");           // AudioStreamBasicDescription
 constexpr PropertyID kAudioDevicePropertyBufferFrameSize = FourCC("fsiz");        // std::uint32_t
+// The side's streams (one id per stream); empty when the device has no stream
+// on that side. Answered from what the device list knows, without opening the
+// device, so that listing devices by side costs no device open.
+constexpr PropertyID kAudioDevicePropertyStreams = FourCC("stm#");                // std::uint32_t[]
 
 // Statuses (0 is success).
 constexpr OSStatus kAudioHardwareNoError = 0;

@@ -140,11 +140,13 @@ void CVirtualBackend::SetDefaultDevice(bool isInput, AudioDeviceID device)
 
 void CVirtualBackend::SetAlive(AudioDeviceID device, bool alive)
 {
+    bool returned = false;
     {
         std::unique_lock<std::mutex> lock(mMutex);
         CDevice* const found = Find(device);
         if (found == nullptr)
             return;
+        returned = alive && !found->mAlive;
         found->mAlive = alive;
         if (!alive && found->mPacer) {
             // A dead device's pacer idles until the run is stopped.
@@ -152,6 +154,8 @@ void CVirtualBackend::SetAlive(AudioDeviceID device, bool alive)
         }
     }
     NotifyDeviceProperty(device, kAudioDevicePropertyDeviceIsAlive);
+    if (returned)
+        NotifyHardwareProperty(kAudioHardwarePropertyDevices);
 }
 
 void CVirtualBackend::SetStreamFormat(AudioDeviceID device, bool isInput, AudioStreamBasicDescription const& format)
@@ -182,6 +186,26 @@ void CVirtualBackend::FailNextStart(AudioDeviceID device, OSStatus status)
     CDevice* const found = Find(device);
     if (found != nullptr)
         found->mNextStartFailure = status;
+}
+
+void CVirtualBackend::SetStartHook(AudioDeviceID device, std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> const lock(mMutex);
+    CDevice* const found = Find(device);
+    if (found != nullptr)
+        found->mStartHook = std::move(hook);
+}
+
+int CVirtualBackend::GetStreamFormatReadCount() const
+{
+    std::lock_guard<std::mutex> const lock(mMutex);
+    return mStreamFormatReads;
+}
+
+void CVirtualBackend::ResetCounters()
+{
+    std::lock_guard<std::mutex> const lock(mMutex);
+    mStreamFormatReads = 0;
 }
 
 void CVirtualBackend::SetPacing(EPacing pacing)
@@ -361,9 +385,15 @@ OSStatus CVirtualBackend::GetDevicePropertyInfo(AudioDeviceID device, std::uint3
         size = sizeof(std::uint32_t);
         return kAudioHardwareNoError;
     case kAudioDevicePropertyStreamFormat:
+        ++mStreamFormatReads;
         if ((isInput ? found->mDescription.mInputFormat : found->mDescription.mOutputFormat).mChannelsPerFrame == 0)
             return kAudioHardwareUnknownPropertyError;
         size = sizeof(AudioStreamBasicDescription);
+        return kAudioHardwareNoError;
+    case kAudioDevicePropertyStreams:
+        size = (isInput ? found->mDescription.mInputFormat : found->mDescription.mOutputFormat).mChannelsPerFrame == 0
+                   ? 0u
+                   : static_cast<std::uint32_t>(sizeof(std::uint32_t));
         return kAudioHardwareNoError;
     case kAudioDevicePropertyBufferFrameSize:
         if (!found->mFrameSizeReadable)
@@ -390,9 +420,16 @@ OSStatus CVirtualBackend::GetDeviceProperty(AudioDeviceID device, std::uint32_t 
     case kAudioDevicePropertyDeviceIsAlive:
         return ReadScalar<std::uint32_t>(found->mAlive ? 1u : 0u, size, data);
     case kAudioDevicePropertyStreamFormat:
+        ++mStreamFormatReads;
         if (format.mChannelsPerFrame == 0)
             return kAudioHardwareUnknownPropertyError;
         return ReadScalar(format, size, data);
+    case kAudioDevicePropertyStreams:
+        if (format.mChannelsPerFrame == 0) {
+            size = 0;
+            return kAudioHardwareNoError;
+        }
+        return ReadScalar<std::uint32_t>(1u, size, data);
     case kAudioDevicePropertyBufferFrameSize:
         if (!found->mFrameSizeReadable)
             return kAudioHardwareUnknownPropertyError;
@@ -460,10 +497,19 @@ OSStatus CVirtualBackend::RemoveIOProc(AudioDeviceID device, AudioDeviceIOProc p
 
 OSStatus CVirtualBackend::Start(AudioDeviceID device, AudioDeviceIOProc proc)
 {
-    std::lock_guard<std::mutex> const lock(mMutex);
-    CDevice* const found = Find(device);
+    std::unique_lock<std::mutex> lock(mMutex);
+    CDevice* found = Find(device);
     if (found == nullptr)
         return kAudioHardwareBadDeviceError;
+    if (found->mStartHook) {
+        std::function<void()> const hook = found->mStartHook;
+        lock.unlock();
+        hook();
+        lock.lock();
+        found = Find(device);
+        if (found == nullptr)
+            return kAudioHardwareBadDeviceError;
+    }
     if (found->mNextStartFailure != 0) {
         OSStatus const status = found->mNextStartFailure;
         found->mNextStartFailure = 0;

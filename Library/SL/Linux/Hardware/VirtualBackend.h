@@ -21,6 +21,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,8 @@ public:
     // Makes the device the default of a side (0 for none); fires 'dIn ' or 'dOut'.
     void SetDefaultDevice(bool isInput, AudioDeviceID device);
     // Kills or revives a device; fires 'livn'. A dead device runs no cycle.
+    // A device that comes back also fires 'dev#' (the set of working devices
+    // changed), as a returning ALSA device does.
     void SetAlive(AudioDeviceID device, bool alive);
     // Changes a side's stream format; fires 'sfmt'.
     void SetStreamFormat(AudioDeviceID device, bool isInput, AudioStreamBasicDescription const& format);
@@ -72,6 +75,9 @@ public:
     void SetBufferFrameSize(AudioDeviceID device, std::uint32_t frames, bool readable = true);
     // The next Start of the device answers the status (once).
     void FailNextStart(AudioDeviceID device, OSStatus status);
+    // Called by every Start of the device before it starts, without the
+    // backend's lock (a slow open: the hook may wait); empty to remove.
+    void SetStartHook(AudioDeviceID device, std::function<void()> hook);
     // Manual: cycles run only through RunCycle. Real time: a started device
     // runs its cycles on its own thread, one every buffer-frame-size / rate.
     void SetPacing(EPacing pacing);
@@ -93,6 +99,10 @@ public:
     bool HasIOProc(AudioDeviceID device) const;
     int GetCycleCount(AudioDeviceID device) const;
     int GetStartCount(AudioDeviceID device) const;
+    // Reads of any device's stream format ('sfmt', size or value) since the
+    // last ResetCounters.
+    int GetStreamFormatReadCount() const;
+    void ResetCounters();
 
     // IBackend.
     OSStatus GetHardwarePropertyInfo(PropertyID property, std::uint32_t& size) override;
@@ -118,6 +128,7 @@ private:
         bool mAlive = true;
         bool mFrameSizeReadable = true;
         OSStatus mNextStartFailure = 0;
+        std::function<void()> mStartHook;
         AudioDeviceIOProc mProc = nullptr;
         void* mClient = nullptr;
         bool mRunning = false;
@@ -150,6 +161,7 @@ private:
     AudioDeviceID mDefaultInput = 0;
     AudioDeviceID mDefaultOutput = 0;
     EPacing mPacing = eManual;
+    int mStreamFormatReads = 0;
 };
 
 } // namespace AudioHardware
