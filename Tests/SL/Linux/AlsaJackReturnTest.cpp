@@ -1,0 +1,172 @@
+// A sound server that goes away and comes back, on the real ALSA rig: this
+// test starts its own JACK server (dummy driver, a name of its own, so that
+// the server scripts/test shares is left alone), plays through the player the
+// program uses on ALSA's "default" (a file PCM over plug over the JACK PCM),
+// kills the server while it plays, starts it again and waits for it with
+// jack_wait; the first play on the same player then plays to its end.
+//
+// Skipped with a message where jackd or jack_wait is missing or the server
+// cannot start.
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QX/Com/Player.h"
+#include "QX/Com/PlayerSupport.h"
+#include "SL/Com/File/AudioFixtureSupport.h"
+#include "SL/Linux/CaAudioDeviceFacade.h"
+#include "SL/Linux/Hardware/AudioHardware.h"
+
+extern char** environ;
+
+namespace {
+
+std::string const kServer = "qx-return-" + std::to_string(getpid());
+
+std::string Folder()
+{
+    char const* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime != nullptr && *runtime != '\0' ? runtime : ".";
+}
+
+long long FileSize(std::string const& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// The server, started and ended by its own pid.
+class CJackServer {
+public:
+    ~CJackServer() { Kill(); }
+
+    bool Start(std::string const& log)
+    {
+        for (char const* realtime : {"", "--no-realtime"}) {
+            std::string const command = "exec jackd " + std::string(realtime) + " -n " + kServer +
+                                        " -d dummy -r 44100 -p 512 >'" + log + "' 2>&1";
+            char const* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+            if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0) {
+                mPid = 0;
+                return false;
+            }
+            if (std::system("jack_wait -w -t 10 >/dev/null 2>&1") == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                if (kill(mPid, 0) == 0)
+                    return true;
+            }
+            Kill();
+        }
+        return false;
+    }
+
+    void Kill()
+    {
+        if (mPid == 0)
+            return;
+        kill(mPid, SIGKILL);
+        int status = 0;
+        waitpid(mPid, &status, 0);
+        mPid = 0;
+    }
+
+private:
+    pid_t mPid = 0;
+};
+
+bool WaitFor(std::chrono::seconds limit, std::function<bool()> const& done)
+{
+    auto const until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
+{
+    for (char const* tool : {"jackd", "jack_wait", "sox"}) {
+        if (!QxTest::HasProgram(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    std::string const folder = Folder();
+    std::string const raw = folder + "/return.raw";
+    std::string const configuration = folder + "/asoundrc-return";
+    std::remove(raw.c_str());
+    {
+        std::ofstream out(configuration);
+        out << "pcm.qxjack {\n"
+               "  type jack\n"
+               "  playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+               "}\n"
+               "pcm.!default {\n"
+               "  type file\n"
+               "  slave.pcm { type plug slave.pcm \"qxjack\" }\n"
+               "  file \""
+            << raw
+            << "\"\n"
+               "  format \"raw\"\n"
+               "}\n";
+    }
+    // Before the first use of ALSA (and of libjack) in this process.
+    setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + configuration).c_str(), 1);
+    setenv("JACK_DEFAULT_SERVER", kServer.c_str(), 1);
+    ASSERT_TRUE(AudioHardware::SelectBackend(AudioHardware::eBackendAlsa));
+
+    CJackServer server;
+    if (!server.Start(folder + "/jackd-return.log"))
+        GTEST_SKIP() << "jackd could not start (see " << folder << "/jackd-return.log)";
+
+    QxTest::CTempFolder files;
+    std::string const longer = files.Path() + "/long.wav";
+    std::string const shorter = files.Path() + "/short.wav";
+    std::vector<double> samples;
+    for (int i = 0; i < 4 * 44100; ++i)
+        samples.push_back(std::round(8000.0 * std::sin(i * 0.05)));
+    ASSERT_TRUE(QxPlayerTest::WriteAudio(longer, samples, "signed-integer", 16, 1));
+    samples.resize(44100 / 2);
+    ASSERT_TRUE(QxPlayerTest::WriteAudio(shorter, samples, "signed-integer", 16, 1));
+
+    QX::CPlayer player(boost::make_shared<SL::CCaAudioDeviceFacade>());
+    player.SetRingBufferTime(0.6);
+
+    // Playing; the server goes away while it plays: the playback ends.
+    player.PlayLinearWave(longer);
+    ASSERT_TRUE(player.IsPlaying());
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return FileSize(raw) > 44100; }));
+    server.Kill();
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(20), [&] { return !player.IsPlaying(); }));
+    player.Stop();
+
+    // It comes back: the first play on the same player plays to its end.
+    ASSERT_TRUE(server.Start(folder + "/jackd-return.log"));
+    long long const before = FileSize(raw);
+    player.PlayLinearWave(shorter);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return !player.IsPlaying(); }));
+    // Stereo 32-bit float frames reached the file PCM behind which JACK runs
+    // (most of them: the last ones may still be queued).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GE(FileSize(raw) - before, static_cast<long long>(44100 / 4) * 8);
+    player.Stop();
+}
+
+} // namespace
