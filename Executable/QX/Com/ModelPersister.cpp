@@ -1,6 +1,9 @@
 #include "QX/Com/ModelPersister.h"
 
+#include <sstream>
+
 #include "QX/Com/ModelMarshaller.h"
+#include "QX/Linux/CardFileUtility.h"
 #include "SL/Com/File/DataSource.h"
 
 namespace QX {
@@ -29,12 +32,16 @@ boost::shared_ptr<CModel> CModelPersister::Load(std::string const& volume) const
         return none;
     }
     std::string const path = volume + mTargetDescriptor->GetSampleInformationFilePathName();
-    boost::shared_ptr<std::istream> const stream = SL::CFileDataSource(path, false).CreateInputStream();
-    if (!stream) {
+    // Only a regular file is read, opened without blocking: a pipe or a
+    // device there would wait for ever. A longer file loads from its first
+    // records, so no more than the records are read.
+    std::string bytes;
+    if (!ReadRegularFile(path, static_cast<std::size_t>(mTargetDescriptor->GetSampleInformationFileByteSize()), bytes)) {
         return none;
     }
+    std::istringstream stream(bytes);
     boost::shared_ptr<ASampleInformationDto> const dto = ASampleInformationDto::Create(mTargetDescriptor->GetTarget());
-    if (!dto || !dto->Read(*stream)) {
+    if (!dto || !dto->Read(stream)) {
         return none;
     }
     boost::shared_ptr<CModel> const model = CModelMarshaller().Unmarshall(*dto);

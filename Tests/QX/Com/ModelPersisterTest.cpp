@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "GT/Linux/FileSystem.h"
@@ -142,6 +147,32 @@ TEST(ModelPersisterTest, SaveAndLoadACardVolume)
     longer.insert(longer.end(), 100, 0x00);
     ASSERT_TRUE(QxTest::WriteFile(info, longer));
     EXPECT_TRUE(persister.Load(volume.Path()));
+}
+
+// Only a regular file is a pad-information file: a pipe there would block
+// the load for ever (at every start with that card remembered), a folder or a
+// link to a pipe is no card either.
+TEST(ModelPersisterTest, APadInformationFileThatIsNoRegularFileIsNoCard)
+{
+    QxTest::CTempFolder volume;
+    std::string const folder = volume.Path() + "/OSTREL/QX-310MK/SMPL";
+    std::string const info = folder + "/PAD_INFO.BIN";
+    ASSERT_TRUE(GT::MakeDirectory(folder, false));
+    ASSERT_EQ(0, mkfifo(volume.File("pipe").c_str(), 0600));
+    CModelPersister const persister(QX::eTargetQx310mk);
+    struct Row {
+        char const* name;
+        std::function<bool()> make;
+    } const rows[] = {
+        {"pipe", [&] { return mkfifo(info.c_str(), 0600) == 0; }},
+        {"link to a pipe", [&] { return symlink(volume.File("pipe").c_str(), info.c_str()) == 0; }},
+        {"folder", [&] { return mkdir(info.c_str(), 0700) == 0; }},
+    };
+    for (Row const& row : rows) {
+        std::filesystem::remove(info);
+        ASSERT_TRUE(row.make()) << row.name;
+        EXPECT_FALSE(persister.Load(volume.Path())) << row.name;
+    }
 }
 
 } // namespace
