@@ -200,7 +200,9 @@ bool AController::SelectCurrentBank(std::int32_t bank)
 {
     CViewNotifier const notify(*this, true);
     StopPlayer();
-    if (mModel->mCurrentBankId < 0) {
+    // A bank outside the card would make every later query read outside the
+    // model: refused, the old one kept.
+    if (mModel->mCurrentBankId < 0 || bank < 0 || bank >= TargetDescriptor().GetBankCount()) {
         return false;
     }
     mModel->mCurrentBankId = bank;
@@ -210,7 +212,8 @@ bool AController::SelectCurrentBank(std::int32_t bank)
 bool AController::SelectCurrentPad(std::int32_t pad)
 {
     CViewNotifier const notify(*this, false);
-    if (mModel->mCurrentBankId < 0) {
+    // -1 selects no pad; any other value outside the bank is refused.
+    if (mModel->mCurrentBankId < 0 || pad < -1 || pad >= TargetDescriptor().GetPadsPerBank()) {
         return false;
     }
     mModel->mCurrentPadId = pad;
@@ -265,11 +268,12 @@ bool AController::Delete(std::int32_t pad)
     }
     for (std::string const& sample : samples) {
         if (GT::IsFileValid(sample)) {
-            if (!GT::RemoveFile(sample)) {
+            // A removal that cannot be made durable may come back with the
+            // card pulled: a failure like the removal's own.
+            if (!GT::RemoveFile(sample) || !SyncDirectoryOf(sample)) {
                 CDomain::HandleError(eCodeDeleteFailed);
                 return false;
             }
-            SyncDirectoryOf(sample);
         }
     }
     SetModel(copy);

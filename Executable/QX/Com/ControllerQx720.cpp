@@ -189,14 +189,16 @@ std::int32_t CControllerQx720::Export(std::string const& path, SL::CWaveFileForm
         CDomain::HandleError(eCodeExportFailed);
         return 0;
     }
+    // The pad first: without one, the space check would measure another
+    // slot or none at all.
+    if (bank < 0 || pad < 0) {
+        CDomain::HandleError(eCodeExportFailed);
+        return 0;
+    }
     std::uint64_t freeBytes = 0;
     if (GetVolumeFreeSpace(path, freeBytes) &&
         static_cast<std::uint64_t>(ComputeExportedWaveByteSize(bank, pad, format)) > freeBytes) {
         CDomain::HandleError(eCodeDiskFull);
-        return 0;
-    }
-    if (bank < 0 || pad < 0) {
-        CDomain::HandleError(eCodeExportFailed);
         return 0;
     }
 

@@ -225,6 +225,27 @@ TEST_F(ControllerQx720Test, ExportCancelAndSpaceLeaveTheDestinationAlone)
     EXPECT_FALSE(std::filesystem::exists(mWork.File("other.aif")));
 }
 
+// Without a pad (-1) the export fails with its own text before anything
+// measures the space a pad would need: -1 would read another slot (the
+// previous bank's last pad) or none at all.
+TEST_F(ControllerQx720Test, ExportWithoutAPadFailsBeforeItsSpaceCheck)
+{
+    QxTest::CQx310Pad last;
+    last.mPad = 11;
+    last.mRecord.mEnd = 500;
+    last.mChannels = {QxTest::TestTone(500, 0.01, 9000, 1)};
+    ASSERT_TRUE(QxTest::WriteQx310Card(Volume(), {last}));
+    CFreeSpace const small([](std::string const&, std::uint64_t& bytes) { bytes = 10; return true; });
+    for (std::int32_t const bank : {1, 0}) {
+        Select(bank, -1);
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(0, mController.Export(mWork.File("out.aif"), SL::CWaveFileFormat::FormAiff)) << bank;
+        EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeExportFailed)}, errors.Texts())
+            << bank;
+        EXPECT_FALSE(std::filesystem::exists(mWork.File("out.aif")));
+    }
+}
+
 // The pad's files are what the sound library's encoder makes of the samples;
 // the record is built by hand.
 TEST_F(ControllerQx720Test, ImportCodesTheFileOntoThePad)

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <filesystem>
+
+#include "GT/Com/FileFault.h"
 #include "GT/Linux/FileSystem.h"
 #include "QX/Com/CardTestSupport.h"
 #include "QX/Com/ControllerQx310mk.h"
@@ -109,6 +113,33 @@ TEST_F(ControllerTest, BankAndPadNeedAVolumeAndAlwaysNotify)
     EXPECT_FALSE(mController.IsPadValid(4));
 }
 
+// Values outside the card are refused and the old selection kept, so no
+// later query reads outside the model; pad -1 (none) stays allowed.
+TEST_F(ControllerTest, BankAndPadOutsideTheCardAreRefused)
+{
+    MakeCardWithSample();
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    ASSERT_TRUE(mController.SelectCurrentPad(4));
+    for (std::int32_t const bank : {-1, 10, 1000, INT32_MIN, INT32_MAX}) {
+        mView.Take();
+        EXPECT_FALSE(mController.SelectCurrentBank(bank)) << bank;
+        EXPECT_EQ(BankNotification(), mView.Take()) << bank;
+        EXPECT_EQ(1, mController.GetCurrentBankId()) << bank;
+        EXPECT_TRUE(mController.IsPadValid(2)) << bank;
+    }
+    for (std::int32_t const pad : {12, -2, 1000, INT32_MIN, INT32_MAX}) {
+        mView.Take();
+        EXPECT_FALSE(mController.SelectCurrentPad(pad)) << pad;
+        EXPECT_EQ(PadNotification(), mView.Take()) << pad;
+        EXPECT_EQ(4, mController.GetCurrentPadId()) << pad;
+    }
+    EXPECT_TRUE(mController.SelectCurrentPad(-1));
+    EXPECT_EQ(-1, mController.GetCurrentPadId());
+    EXPECT_TRUE(mController.SelectCurrentBank(9));
+    EXPECT_EQ(9, mController.GetCurrentBankId());
+    EXPECT_TRUE(mErrors.Texts().empty());
+}
+
 TEST_F(ControllerTest, CreateCurrentVolumeLaysOutAnEmptyCard)
 {
     ASSERT_TRUE(mController.CreateCurrentVolume(mVolume.Path()));
@@ -170,6 +201,47 @@ TEST_F(ControllerTest, DeleteThatCannotWriteThePadInformationChangesNothing)
     EXPECT_EQ(PadNotification(), mView.Take());
     EXPECT_TRUE(mController.IsPadValid(2));
     EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+}
+
+// A removal that cannot be made durable (its folder sync fails) is a failed
+// deletion: reported, answered false, the model as it was.
+TEST_F(ControllerTest, DeleteWhoseRemovalCannotBeSyncedFails)
+{
+    MakeCardWithSample();
+    std::string const sample = SampleFolder(mVolume.Path()) + "/B0000003.WAV";
+    std::vector<GT::FileFault::CRecord> records;
+    {
+        QxTest::CTempFolder trial;
+        CModel model(QX::eTargetQx310mk);
+        CTestController controller(&model, nullptr, nullptr);
+        ASSERT_TRUE(std::filesystem::remove(trial.Path()));
+        std::filesystem::copy(mVolume.Path(), trial.Path(), std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(controller.SelectCurrentVolume(trial.Path(), 1, true));
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        ASSERT_TRUE(controller.Delete(2));
+        records = GT::FileFault::Records();
+    }
+    std::size_t n = 0;
+    while (n < records.size() && !(records[n].mOperation == GT::FileFault::eOperationRemove &&
+                                   records[n].mPath.find("/B0000003.WAV") != std::string::npos)) {
+        ++n;
+    }
+    while (n < records.size() && records[n].mOperation != GT::FileFault::eOperationSync) {
+        ++n;
+    }
+    ASSERT_LT(n, records.size());
+
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    mView.Take();
+    {
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(n + 1));
+        EXPECT_FALSE(mController.Delete(2));
+        EXPECT_TRUE(GT::FileFault::HasInjected());
+    }
+    EXPECT_EQ(std::vector<std::string>{"The deletion failed."}, mErrors.Texts());
+    EXPECT_EQ(PadNotification(), mView.Take());
+    EXPECT_TRUE(mController.IsPadValid(2));
+    EXPECT_FALSE(GT::IsFileValid(sample));
 }
 
 TEST_F(ControllerTest, KludgeCopyTriesUntilTheAttemptsAreSpent)
