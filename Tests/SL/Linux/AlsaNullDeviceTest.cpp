@@ -8,10 +8,13 @@
 
 #include <boost/make_shared.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -19,11 +22,10 @@
 #include <thread>
 
 #include "QX/Com/Player.h"
-#include "SL/Linux/Hardware/AlsaBackend.h"
-
 #include "SL/Linux/AudioTestSupport.h"
 #include "SL/Linux/CaAudioDevice.h"
 #include "SL/Linux/CaAudioDeviceFacade.h"
+#include "SL/Linux/Hardware/AlsaBackend.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
 
 namespace {
@@ -165,6 +167,40 @@ TEST_F(AlsaNullDeviceTest, AnOpenInProgressHoldsNoOtherCallBack)
     EXPECT_TRUE(probe.get());
     EXPECT_EQ(other.get(), "default|qxsink|alive|available");
     AudioHardware::SetAlsaOpenObserver(nullptr);
+}
+
+// Whether the process holds an inotify descriptor with at least one watch.
+bool HasInotifyWatch()
+{
+    for (int fd = 0; fd < 1024; ++fd) {
+        char link[64];
+        char target[256];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t const length = readlink(link, target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        target[length] = '\0';
+        if (std::string(target) != "anon_inode:inotify")
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+        std::string line;
+        while (std::getline(info, line))
+            if (line.compare(0, 11, "inotify wd:") == 0)
+                return true;
+    }
+    return false;
+}
+
+// The notification thread learns of sound cards coming and going from an
+// inotify watch (on /dev/snd, or on /dev while there is none) instead of
+// trying every card's control device once a second.
+TEST_F(AlsaNullDeviceTest, SoundCardsAreWatchedNotPolled)
+{
+    EXPECT_FALSE(mFacade.GetOutDeviceNames().empty());
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!HasInotifyWatch() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(HasInotifyWatch());
 }
 
 } // namespace
