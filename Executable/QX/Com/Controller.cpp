@@ -16,6 +16,7 @@
 #include "SL/Com/File/DataSource.h"
 #include "SL/Com/File/Dto.h"
 #include "SL/Com/File/WaveMarshaller.h"
+#include "SL/Com/Model/BitDepth.h"
 #include "UL/Com/Cursor.h"
 
 namespace QX {
@@ -24,6 +25,16 @@ namespace {
 
 const std::int32_t kCopyAttempts = 102;
 const std::int32_t kCopyDelayMilliseconds = 200;
+
+// Whether the file readers can read the samples of a peeked file: its own
+// sample format is one of the integer or float formats. The header-only
+// reading records NONE for a WAV format tag other than 1 or 3 (the extensible
+// tag, compressed formats), which no reader reads.
+bool IsReadableSampleFormat(SL::IWave const& wave)
+{
+    int const code = wave.GetRecordBitDepth().GetValue();
+    return SL::IsIntegerBitDepth(code) || SL::IsFloatBitDepth(code);
+}
 
 } // namespace
 
@@ -305,7 +316,7 @@ AController::CPeekResult AController::PeekWave(std::string const& path)
         }
         std::unique_ptr<SL::IWave> wave =
             SL::Private::CWaveMarshallerToRiffWaveDtoX::Unmarshall(dto, SL::CBitDepth(SL::CBitDepth::eFloat64));
-        if (!wave) {
+        if (!wave || !IsReadableSampleFormat(*wave)) {
             return none;
         }
         return CPeekResult(boost::shared_ptr<SL::IWave>(wave.release()), SL::CWaveFileFormat::RiffWave);
@@ -318,7 +329,7 @@ AController::CPeekResult AController::PeekWave(std::string const& path)
         }
         std::unique_ptr<SL::IWave> wave =
             SL::Private::CWaveMarshallerToFormAiffDtoX::Unmarshall(dto, SL::CBitDepth(SL::CBitDepth::eFloat64));
-        if (!wave) {
+        if (!wave || !IsReadableSampleFormat(*wave)) {
             return none;
         }
         return CPeekResult(boost::shared_ptr<SL::IWave>(wave.release()), SL::CWaveFileFormat::FormAiff);

@@ -266,16 +266,16 @@ TEST_F(ImportTest, RefusedFilesChangeNothing)
     EXPECT_EQ(0, mController.Import(three));
     EXPECT_EQ(QX::CDomain::sTextCodeTable.ToText(14), mErrors.Texts().back());
 
-    // An extensible WAV passes the header check and then fails the
-    // conversion: "The import failed.", the card as it was.
+    // An extensible WAV, which no reader reads, is refused by the header
+    // check before any work: the unsupported-file text, no view changed.
     std::string const extensible = Tone("extensible.wav", {"-b", "24"}, "44100", "0.2", 2);
     CBytes const header = QxTest::ReadFile(extensible);
     ASSERT_GT(header.size(), 22u);
     ASSERT_EQ(0xFE, header[20]);
     ASSERT_EQ(0xFF, header[21]);
     EXPECT_EQ(0, ImportOnto(0, 0, extensible));
-    EXPECT_EQ(QX::CDomain::sTextCodeTable.ToText(14), mErrors.Texts().back());
-    EXPECT_EQ(BankNotification(), mView.Take());
+    EXPECT_EQ(QX::CDomain::sTextCodeTable.ToText(12), mErrors.Texts().back());
+    EXPECT_TRUE(mView.Take().empty());
     EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
 }
 

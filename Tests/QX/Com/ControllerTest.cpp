@@ -264,7 +264,8 @@ TEST_F(ControllerTest, PeekWaveReadsHeadersOnly)
 {
     std::string const wav = mVolume.File("a.wav");
     std::string const aiff = mVolume.File("a.aif");
-    ASSERT_TRUE(QxTest::Sox({"-n", "-r", "48000", "-c", "2", "-b", "24", wav, "synth", "0.25", "sine", "440"}));
+    ASSERT_TRUE(QxTest::Sox({"-n", "-r", "48000", "-c", "2", "-t", "wavpcm", "-b", "24", wav, "synth", "0.25", "sine",
+                             "440"}));
     ASSERT_TRUE(QxTest::Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", aiff, "synth", "0.5", "sine", "440"}));
     AController::CPeekResult const w = AController::PeekWave(wav);
     ASSERT_TRUE(w.first);
@@ -272,6 +273,7 @@ TEST_F(ControllerTest, PeekWaveReadsHeadersOnly)
     EXPECT_EQ(2u, w.first->Channels().size());
     EXPECT_EQ(48000.0, w.first->GetSampleRate());
     EXPECT_EQ(12000, w.first->GetLocation().GetLength());
+    EXPECT_EQ(SL::CBitDepth::eInteger24, w.first->GetRecordBitDepth().GetValue());
     AController::CPeekResult const a = AController::PeekWave(aiff);
     ASSERT_TRUE(a.first);
     EXPECT_EQ(SL::CWaveFileFormat::FormAiff, a.second);
@@ -288,6 +290,73 @@ TEST_F(ControllerTest, PeekWaveReadsHeadersOnly)
         EXPECT_FALSE(none.first) << path;
         EXPECT_EQ(0, none.second.GetValue()) << path;
     }
+}
+
+// A mono WAV of 4410 frames with the format tag and sample width given.
+QxTest::CBytes HandMadeWav(unsigned tag, unsigned bits)
+{
+    std::uint32_t const data = 4410u * (bits / 8u);
+    QxTest::CByteBuilder wav;
+    wav.Tag("RIFF").U32LE(4 + 24 + 8 + data).Tag("WAVE");
+    wav.Tag("fmt ").U32LE(16).U16LE(tag).U16LE(1).U32LE(44100).U32LE(44100u * (bits / 8u)).U16LE(bits / 8u).U16LE(bits);
+    wav.Tag("data").U32LE(data).Fill(data, 0);
+    return wav.Get();
+}
+
+// The peek refuses what the readers refuse (a WAV format tag other than 1 or
+// 3, a sample width that names no sample format, AIFF-C), so the import
+// chooser shows such a file as it shows a text file and the import refuses it
+// with its own text before any work.
+TEST_F(ControllerTest, PeekWaveRefusesWhatTheReadersRefuse)
+{
+    struct Row {
+        char const* name;
+        std::vector<std::string> sox;  // empty: the hand-made WAV below
+        unsigned tag, bits;
+        bool peeks;
+    } const rows[] = {
+        {"pcm8.wav", {}, 1, 8, true},
+        {"pcm16.wav", {}, 1, 16, true},
+        {"pcm24.wav", {}, 1, 24, true},
+        {"pcm32.wav", {}, 1, 32, true},
+        {"float32.wav", {}, 3, 32, true},
+        {"float64.wav", {}, 3, 64, true},
+        {"pcm12.wav", {}, 1, 12, false},
+        {"float16.wav", {}, 3, 16, false},
+        {"adpcm.wav", {}, 2, 16, false},
+        {"extensible24.wav", {"-b", "24"}, 0, 0, false},
+        {"extensible16x3.wav", {"-b", "16", "-c", "3"}, 0, 0, false},
+        {"float32pcm.wav", {"-t", "wavpcm", "-e", "floating-point", "-b", "32"}, 0, 0, true},
+        {"aiff24.aif", {"-b", "24"}, 0, 0, true},
+        {"aifc16.aifc", {"-t", "aifc", "-b", "16"}, 0, 0, false},
+    };
+    for (Row const& row : rows) {
+        std::string const path = mVolume.File(row.name);
+        if (row.sox.empty()) {
+            ASSERT_TRUE(QxTest::WriteFile(path, HandMadeWav(row.tag, row.bits))) << row.name;
+        } else {
+            std::vector<std::string> args = {"-n", "-r", "44100"};
+            args.insert(args.end(), row.sox.begin(), row.sox.end());
+            args.insert(args.end(), {path, "synth", "0.1", "sine", "440"});
+            ASSERT_TRUE(QxTest::Sox(args)) << row.name;
+        }
+        AController::CPeekResult const peeked = AController::PeekWave(path);
+        EXPECT_EQ(row.peeks, static_cast<bool>(peeked.first)) << row.name;
+        if (!row.peeks) {
+            EXPECT_EQ(0, peeked.second.GetValue()) << row.name;
+        }
+    }
+
+    MakeCardWithSample();
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    ASSERT_TRUE(mController.SelectCurrentPad(0));
+    CTree const before = SnapshotTree(mVolume.Path());
+    mView.Take();
+    EXPECT_EQ(0, mController.Import(mVolume.File("extensible24.wav")));
+    EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeUnsupportedQx310mkWave)},
+              mErrors.Texts());
+    EXPECT_TRUE(mView.Take().empty());
+    EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
 }
 
 TEST_F(ControllerTest, CardFileReplacerPutsEverythingBackUntilCommitted)
