@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <chrono>
 
 #include "GT/Linux/FileSystem.h"
@@ -520,10 +522,32 @@ TEST_F(MainWindowTest, ThePositionIsRestoredOnScreenAndStoredAtTheEnd)
     mApplication->Shutdown();
     EXPECT_EQ(CMainWindow::PackWindowPosition(40, 30), GT::CIniProfile().Read("MainWindowPos", std::int32_t(0)));
 
-    // A place on no screen is not used.
-    GT::CIniProfile().Write("MainWindowPos", CMainWindow::PackWindowPosition(30000, 30000));
+    // A place where the whole window does not fit on a screen is not used:
+    // on no screen at all, or with only its top-left corner on one.
+    QRect const screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QPoint const unused[] = {QPoint(30000, 30000), QPoint(screen.right() - 10, screen.top() + 10),
+        QPoint(screen.left() + 10, screen.bottom() - 10), QPoint(screen.left() - 5, screen.top() + 10)};
+    for (QPoint const& place : unused) {
+        GT::CIniProfile().Write("MainWindowPos", CMainWindow::PackWindowPosition(place.x(), place.y()));
+        Start();
+        EXPECT_NE(place, mWindow->pos()) << place.x() << "," << place.y();
+        mApplication->Shutdown();
+    }
+}
+
+TEST_F(MainWindowTest, TheWindowKeepsTheSizeItsLayoutIsMadeFor)
+{
     Start();
-    EXPECT_NE(QPoint(30000, 30000), mWindow->pos());
+    QSize const size = mWindow->size();
+    EXPECT_EQ(size, mWindow->minimumSize());
+    EXPECT_EQ(size, mWindow->maximumSize());
+    EXPECT_FALSE(mWindow->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // (Maximising is the window manager's business; the window tells it
+    // that the window has one size only, and a session under a window
+    // manager shows that it is kept.)
+    mWindow->resize(size.width() + 200, size.height() + 100);
+    ProcessEvents();
+    EXPECT_EQ(size, mWindow->size());
 }
 
 TEST_F(MainWindowTest, TheAboutBoxShowsTheVersionUntilOk)

@@ -1,7 +1,10 @@
 #include "Linux/Source/MainWindow.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 
@@ -33,15 +36,20 @@ boost::shared_ptr<GT::IProfile> CreateWindowProfile()
     return boost::shared_ptr<GT::IProfile>(new GT::CIniProfile());
 }
 
-bool IsOnAvailableScreen(std::int32_t left, std::int32_t top)
+// True when the whole rectangle lies on the available part of one screen.
+bool FitsOnAvailableScreen(QRect const& rect)
 {
     for (QScreen* const screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().contains(QPoint(left, top))) {
+        if (screen->availableGeometry().contains(rect)) {
             return true;
         }
     }
     return false;
 }
+
+// How long a restored window waits for the window manager to frame it.
+int const kPlacementPollMilliseconds = 20;
+int const kPlacementPolls = 150;
 
 } // namespace
 
@@ -56,8 +64,12 @@ CMainWindow::CMainWindow(UL::CCommander* superCommander)
       mTargetDescriptor(QX::eTargetQx310mk),
       mDomain(nullptr),
       mPadMatrix(new QX::CPadMatrix(QX::CPadMatrix::PadAxisOriginTop, 3, 4, GT::CPointT<std::int32_t>(5, 5),
-          GT::CSizeT<std::int32_t>(10, 10)))
+          GT::CSizeT<std::int32_t>(10, 10))),
+      mHasRestoredPosition(false),
+      mPlacementPolls(0)
 {
+    mPlacementTimer.setInterval(kPlacementPollMilliseconds);
+    QObject::connect(&mPlacementTimer, &QTimer::timeout, [this] { UL::Guarded([this] { KeepRestoredPosition(); }); });
 }
 
 CMainWindow::~CMainWindow()
@@ -91,6 +103,12 @@ UL::CWindow* CMainWindow::Build(UL::CCommander* superCommander)
     window->AddPane(kPaneExit, new UL::CPushButton(kPaneExit, "Exit"),
         GT::CRectT<std::int32_t>(width - 112, buttonsTop, width - 12, buttonsTop + 28));
     volumes->FinishCreateSelf();
+
+    // The layout is made for this one size: the window is neither resized
+    // nor maximised.
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     window->AddMenu("&File", {
                                  {"&Convert QX-310 Card...", kCommandImportQx310CardImage, ""},
@@ -459,6 +477,7 @@ void CMainWindow::UnpackWindowPosition(std::int32_t value, std::int32_t& left, s
 
 void CMainWindow::RestorePosition()
 {
+    mHasRestoredPosition = false;
     std::int32_t const value = CreateWindowProfile()->Read(sProfilePathMainWindowPos, std::int32_t(0));
     if (value == 0) {
         return;
@@ -466,9 +485,42 @@ void CMainWindow::RestorePosition()
     std::int32_t left = 0;
     std::int32_t top = 0;
     UnpackWindowPosition(value, left, top);
-    // A position on a screen that is no longer there would hide the window.
-    if (IsOnAvailableScreen(left, top)) {
-        MoveWindowTo(left, top);
+    // A window partly off the screens (one that is no longer there, or a
+    // smaller one) stays where the window system puts it.
+    if (!FitsOnAvailableScreen(QRect(QPoint(left, top), frameGeometry().size()))) {
+        return;
+    }
+    MoveWindowTo(left, top);
+    mRestoredPosition = QPoint(left, top);
+    mHasRestoredPosition = true;
+}
+
+void CMainWindow::showEvent(QShowEvent* event)
+{
+    UL::CWindow::showEvent(event);
+    if (mHasRestoredPosition && !event->spontaneous()) {
+        mPlacementPolls = 0;
+        mPlacementTimer.start();
+    }
+}
+
+void CMainWindow::KeepRestoredPosition()
+{
+    // The position is the frame's, as it is stored. Before the window is
+    // shown its frame is unknown, and a window manager may put the window's
+    // inside where the frame belongs; once the window is framed on the
+    // screen, the frame goes where it was stored. A window that gets no frame
+    // is where it belongs already.
+    QWindow* const handle = windowHandle();
+    bool const framed = handle != nullptr && handle->isExposed() && !handle->frameMargins().isNull();
+    if (!framed && ++mPlacementPolls < kPlacementPolls) {
+        return;
+    }
+    mPlacementTimer.stop();
+    mHasRestoredPosition = false;
+    if (framed && handle->framePosition() != mRestoredPosition &&
+        FitsOnAvailableScreen(QRect(mRestoredPosition, handle->frameGeometry().size()))) {
+        move(mRestoredPosition);
     }
 }
 

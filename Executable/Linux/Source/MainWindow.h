@@ -11,6 +11,9 @@
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 
+#include <QPoint>
+#include <QTimer>
+
 #include "GT/Com/Event.h"
 #include "QX/Com/Pad.h"
 #include "QX/Com/TargetDescriptor.h"
@@ -110,12 +113,22 @@ public:
     QX::CPadMatrix& GetPadMatrix() const { return *mPadMatrix; }
     QX::CDomain* GetDomain() const { return mDomain; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void RestorePosition();
     void StorePosition();
+    void KeepRestoredPosition();
 
     QX::CTargetDescriptor mTargetDescriptor;
     QX::CDomain* mDomain;
     boost::shared_ptr<QX::CPadMatrix> mPadMatrix;
     boost::shared_ptr<CPadPlayObserver> mPlayObserver;
+    // The stored frame position the window was restored to, kept until the
+    // window is framed on the screen.
+    QPoint mRestoredPosition;
+    bool mHasRestoredPosition;
+    QTimer mPlacementTimer;
+    int mPlacementPolls;
 };
