@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "GT/Linux/FileSystem.h"
+#include "GT/Linux/UserLocale.h"
 
 namespace UL {
 
@@ -14,13 +15,20 @@ namespace {
 
 typedef std::map<std::pair<int, int>, std::string> CItems;
 
+// The language of the texts, as a localised resource would give it: the
+// Japanese texts for a Japanese messages locale, the English ones otherwise.
+std::string DefaultLanguage()
+{
+    return GT::GetMessagesLanguage() == "ja" ? "Japanese" : "English";
+}
+
 CItems Defaults()
 {
     return CItems{
         {{kStringListAlert, 1}, "QX Card Utility"},
         {{kStringListHelp, 1}, "QX Card Utility Help"},
         {{kStringListHelp, 2}, "Help.html"},
-        {{kStringListLanguage, 1}, "English"},
+        {{kStringListLanguage, 1}, DefaultLanguage()},
     };
 }
 

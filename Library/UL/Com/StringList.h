@@ -4,7 +4,10 @@
 // index. Lists 200 (the message box's heading and the progress window's
 // default title), 1000 (the help item's text and the help document's file
 // name) and 1001 (the page selector: item 1 "English" selects the English
-// texts) are compiled in. A text file "StringLists.txt" beside the program may
+// texts) are compiled in. Item 1 of list 1001 follows the user's messages
+// locale (LC_ALL, LC_MESSAGES, LANG): "Japanese" for a Japanese one, else
+// "English"; the defaults are made at the first call and again by
+// ResetToDefaults and Reload. A text file "StringLists.txt" beside the program may
 // override single items, one per line:
 //
 //     <list id> <item index> <text up to the line end>

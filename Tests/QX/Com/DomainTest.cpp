@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "QX/Com/Domain.h"
+#include "GT/Linux/ScratchFolderSupport.h"
 #include "QX/Com/DomainTestSupport.h"
 #include "SL/Com/File/AudioFixtureSupport.h"
 #include "UL/Com/ProgressBar.h"
@@ -80,6 +81,49 @@ TEST_F(DomainTest, PageFollowsTheLanguageString)
     EXPECT_EQ(GT::CTextCodeTable::PageJapanese, CDomain::GetPage());
     UL::CStringLists::ResetToDefaults();
     EXPECT_EQ(GT::CTextCodeTable::PageEnglish, CDomain::GetPage());
+}
+
+TEST_F(DomainTest, ThePageFollowsTheMessagesLocaleUnlessTheStringListsSayOtherwise)
+{
+    // The string lists shipped beside the program, and a file that names the
+    // language itself.
+    std::string const shipped = std::string(QX_SOURCE_DIR) + "/Tools/ResourceGenerator/StringLists.txt";
+    QxTest::CTempFolder folder;
+    std::string const pinned = folder.File("StringLists.txt");
+    std::ofstream(pinned) << "1001 1 English\n";
+
+    struct {
+        char const* mAll;
+        char const* mMessages;
+        char const* mLang;
+        std::string const* mFile;
+        char const* mText;
+    } const cases[] = {
+        {nullptr, nullptr, "ja_JP.UTF-8", nullptr, "再生に失敗しました。"},
+        {nullptr, nullptr, "ja_JP.UTF-8", &shipped, "再生に失敗しました。"},
+        {nullptr, nullptr, "ja", nullptr, "再生に失敗しました。"},
+        {nullptr, nullptr, "C", nullptr, "Playback failed."},
+        {nullptr, nullptr, nullptr, nullptr, "Playback failed."},
+        {nullptr, nullptr, "japanese", nullptr, "Playback failed."},
+        {"en_US.UTF-8", nullptr, "ja_JP.UTF-8", nullptr, "Playback failed."},
+        {"", "ja_JP.eucJP", "en_GB.UTF-8", nullptr, "再生に失敗しました。"},
+        {nullptr, "C", "ja_JP.UTF-8", nullptr, "Playback failed."},
+        {nullptr, nullptr, "ja_JP.UTF-8", &pinned, "Playback failed."},
+    };
+    for (auto const& c : cases) {
+        GTTest::CScopedEnvironment const all("LC_ALL", c.mAll);
+        GTTest::CScopedEnvironment const messages("LC_MESSAGES", c.mMessages);
+        GTTest::CScopedEnvironment const lang("LANG", c.mLang);
+        if (c.mFile != nullptr) {
+            ASSERT_TRUE(UL::CStringLists::Reload(*c.mFile));
+        } else {
+            UL::CStringLists::ResetToDefaults();
+        }
+        CDomain::InitializeTextCodeTable();
+        EXPECT_EQ(c.mText, CDomain::sTextCodeTable.ToText(QX::eCodePlaybackFailed))
+            << (c.mAll ? c.mAll : "-") << " " << (c.mMessages ? c.mMessages : "-") << " " << (c.mLang ? c.mLang : "-")
+            << " " << (c.mFile ? *c.mFile : "");
+    }
 }
 
 TEST_F(DomainTest, FactoriesMakeNewObjects)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GT/Linux/ScratchFolderSupport.h"
+
 namespace {
 
 std::string PrivateFile(char const* name)
@@ -15,6 +17,8 @@ std::string PrivateFile(char const* name)
 
 TEST(StringListTest, CompiledInDefaultsStandWithoutAFile)
 {
+    // The language item follows the messages locale.
+    GTTest::CScopedEnvironment const all("LC_ALL", "C");
     UL::CStringLists::ResetToDefaults();
     EXPECT_FALSE(UL::GetIndString(200, 1).empty());
     EXPECT_FALSE(UL::GetIndString(1000, 1).empty());
