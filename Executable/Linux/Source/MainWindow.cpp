@@ -49,7 +49,7 @@ bool FitsOnAvailableScreen(QRect const& rect)
 
 // How long a restored window waits for the window manager to frame it.
 int const kPlacementPollMilliseconds = 20;
-int const kPlacementPolls = 150;
+int const kPlacementPolls = 500;
 
 } // namespace
 
