@@ -56,13 +56,17 @@ void CAlsaStream::RequestClose()
 
 OSStatus CAlsaStream::SetUp(AudioStreamBasicDescription const& format)
 {
-    std::lock_guard<std::mutex> const lock(mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     if (mState == eEnded || mCloseRequested)
         return kAudioHardwareNotRunningError;
     if (mAttached.load())
         return kAudioHardwareIllegalOperationError;
     if (mSetUp && SameFormat(mFormat, format))
         return kAudioHardwareNoError;
+    // Not while the thread still plays out or drops the last run.
+    mChanged.wait(lock, [this] { return !mNeedsReset || mState == eEnded; });
+    if (mState == eEnded)
+        return kAudioHardwareNotRunningError;
     mSetUp = false;
     OSStatus const status = Alsa::SetUp(mPcm, format, mIsInput, mSetup);
     if (status == kAudioHardwareNoError) {
@@ -136,12 +140,23 @@ void CAlsaStream::Body()
         if (mCloseRequested)
             break;
         if (mNeedsReset) {
-            // What the last run queued is not played out: the run was
-            // stopped. The PCM is ready for the next run at once.
+            if (mLastCycleSilent && !mIsInput) {
+                mLastCycleSilent = false;
+                Alsa::CSetup const setup = mSetup;
+                lock.unlock();
+                PlayOut(setup);
+                lock.lock();
+                if (mAttached.load() && !mCloseRequested) {
+                    mNeedsReset = false;
+                    mChanged.notify_all();
+                    continue;
+                }
+            }
             snd_pcm_drop(mPcm);
             if (mSetUp && snd_pcm_prepare(mPcm) < 0)
                 mSetUp = false;
             mNeedsReset = false;
+            mChanged.notify_all();
             idleSince = std::chrono::steady_clock::now();
             continue;
         }
@@ -170,6 +185,17 @@ void CAlsaStream::Body()
     snd_pcm_close(mPcm);
     mPcm = nullptr;
     mOnEnd(*this, lost);
+}
+
+void CAlsaStream::PlayOut(Alsa::CSetup const& setup)
+{
+    double const seconds = static_cast<double>(setup.mBufferFrames) / std::max(1.0, setup.mSampleRate);
+    auto const until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000.0) + 200);
+    snd_pcm_sframes_t delay = 0;
+    while (std::chrono::steady_clock::now() < until && !mAttached.load() && !mCloseRequested.load() &&
+           snd_pcm_state(mPcm) == SND_PCM_STATE_RUNNING && snd_pcm_delay(mPcm, &delay) == 0 && delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 bool CAlsaStream::Recover(snd_pcm_sframes_t error, std::chrono::steady_clock::time_point& progress)
@@ -231,6 +257,7 @@ bool CAlsaStream::RunCycles(std::unique_lock<std::mutex>& lock)
     if (mIsInput && snd_pcm_state(mPcm) != SND_PCM_STATE_RUNNING && snd_pcm_start(mPcm) < 0)
         lost = true;
     auto progress = std::chrono::steady_clock::now();
+    bool silent = false;
     while (!lost) {
         if (mIsInput) {
             std::uint32_t done = 0;
@@ -274,11 +301,13 @@ bool CAlsaStream::RunCycles(std::unique_lock<std::mutex>& lock)
         mChanged.notify_all();
         sampleTime += frames;
         if (!mIsInput) {
+            silent = std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; });
             std::uint32_t done = 0;
             lost = !TransferCycle(&snd_pcm_writei, block.data(), frames, bytesPerFrame, done, progress);
         }
     }
     lock.lock();
+    mLastCycleSilent = silent;
     if (lost) {
         mAttached.store(false);
         mNeedsReset = false;

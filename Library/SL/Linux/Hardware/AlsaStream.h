@@ -9,8 +9,12 @@
 //   running  a procedure is attached: the thread moves one cycle of frames
 //            between a block and the PCM and calls the procedure, cycle by
 //            cycle, recovering from underruns. Detaching returns once no call
-//            of the procedure runs; the thread then drops what is queued and
-//            prepares the PCM again on its own, and the stream is idle.
+//            of the procedure runs; the thread then, on its own, lets what is
+//            queued play out when the last cycle was silence (the sound ended
+//            by itself, its end is still queued) or drops it when the last
+//            cycle sounded (the sound was stopped), prepares the PCM again,
+//            and the stream is idle. A run attached meanwhile follows what
+//            is still queued.
 //   ended    closed, by the idle time, by a close request, or because the
 //            device made no progress for two seconds or failed past
 //            recovery (lost). The end handler is told on the stream's thread.
@@ -72,6 +76,10 @@ private:
     void Body();
     // One run: cycles until detached or lost; false when lost.
     bool RunCycles(std::unique_lock<std::mutex>& lock);
+    // Waits (without the lock) until what is queued has played, the PCM has
+    // stopped, a run is attached or the stream is to close; bounded by the
+    // buffer's time.
+    void PlayOut(Alsa::CSetup const& setup);
     bool Recover(snd_pcm_sframes_t error, std::chrono::steady_clock::time_point& progress);
     template <typename TTransfer>
     bool TransferCycle(TTransfer transfer, unsigned char* block, std::uint32_t frames, std::uint32_t bytesPerFrame,
@@ -93,7 +101,8 @@ private:
     std::atomic<bool> mAttached{false};
     bool mInCycle = false;
     bool mNeedsReset = false;
-    bool mCloseRequested = false;
+    bool mLastCycleSilent = false;
+    std::atomic<bool> mCloseRequested{false};
     CAlsaRunStatistics mStatistics;
     CAlsaRunStatistics mLastRun;
     std::thread mThread;
