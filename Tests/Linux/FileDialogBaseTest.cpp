@@ -1,9 +1,28 @@
+// The file dialogs' common parts: byte sizes with thousands separators, and
+// where and how large the import chooser and the QX-310 folder chooser open.
+
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLineEdit>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
+#include <QTreeView>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
+#include "GT/Linux/FileSystem.h"
+#include "GT/Linux/ScratchFolderSupport.h"
+#include "Linux/AppTestSupport.h"
+#include "Linux/FakeVolumeSourceSupport.h"
+#include "Linux/Source/FileChooser.h"
 #include "Linux/Source/FileDialogBase.h"
+#include "QX/Com/ControllerQx310mk.h"
+#include "QX/Com/Domain.h"
+#include "QX/Com/Model.h"
+#include "UL/Linux/DirectoryDialog.h"
 
 namespace {
 
@@ -25,6 +44,136 @@ TEST(FileDialogBaseTest, ByteSizesGetAThousandsSeparator)
     for (auto const& c : cases) {
         EXPECT_EQ(c.mText, CFileDialogBase::GetByteSizeStr(c.mValue)) << c.mValue;
     }
+}
+
+// What a user sees of an open file dialog's listing.
+struct CListing {
+    std::string mFolder;
+    int mRowsShown = 0;
+    int mRows = 0;
+    bool mWholeCells = false;  // no name, size or type elided or cut by the view's edge
+    int mSidebarItems = 0;
+    bool mSidebarShown = false;
+};
+
+// Reads the listing once the folder's rows have arrived and settled (or
+// after 10 s).
+CListing ReadListing(QFileDialog* dialog, int expectedRows)
+{
+    QTreeView* const view = dialog->findChild<QTreeView*>("treeView");
+    QListView* const sidebar = dialog->findChild<QListView*>("sidebar");
+    CListing listing;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        AppTest::ProcessEvents();
+        listing.mFolder = dialog->directory().absolutePath().toStdString();
+        QModelIndex const root = view->rootIndex();
+        listing.mRows = view->model()->rowCount(root);
+        int const rowHeight = listing.mRows > 0 ? view->sizeHintForRow(0) : 0;
+        listing.mRowsShown = rowHeight > 0 ? view->viewport()->height() / rowHeight : 0;
+        listing.mWholeCells = listing.mRows > 0;
+        for (int row = 0; row < listing.mRows; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                QModelIndex const cell = view->model()->index(row, column, root);
+                int const width = view->header()->sectionSize(column);
+                bool const whole = view->sizeHintForIndex(cell).width() <= width &&
+                    view->header()->sectionViewportPosition(column) + width <= view->viewport()->width();
+                listing.mWholeCells = listing.mWholeCells && whole;
+            }
+        }
+        listing.mSidebarItems = sidebar->model()->rowCount();
+        listing.mSidebarShown = sidebar->isVisible() && sidebar->width() > 0;
+    } while (expectedRows > 0 && (listing.mRows < expectedRows || !listing.mWholeCells || listing.mRowsShown < 15) &&
+        std::chrono::steady_clock::now() < deadline);
+    return listing;
+}
+
+class FileDialogPlacesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppTest::TestApplication();
+        mDomain.reset(new QX::CDomain(QX::eTargetQx310mk));
+        mModel.reset(new QX::CModel(QX::eTargetQx310mk));
+        mController.reset(new QX::CControllerQx310mk(mModel.get(), mDomain->mPlayer.get(), mDomain.get()));
+        mCard = mSource->Mount("CARD", mScratch.Path());
+        ASSERT_TRUE(GT::MakeDirectory(mHome, false));
+        ASSERT_TRUE(GT::MakeDirectory(mSounds, false));
+        ASSERT_TRUE(GT::MakeDirectory(mSounds + "/Old QX-310 card", false));
+        // Samples of a few hundred KiB with names as long as users give them.
+        for (int i = 1; i <= 20; ++i) {
+            QFile file(QString::fromStdString(mSounds + "/Long sample name of a kick drum " + std::to_string(i) + ".wav"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(352800 + i));
+        }
+    }
+
+    // Opens the import chooser and reads its listing; with a file name, goes
+    // to the sounds and chooses it, else cancels.
+    CListing OpenChooser(std::string const& choose)
+    {
+        CListing listing;
+        AppTest::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            listing = ReadListing(dialog, 0);
+            if (choose.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(mSounds));
+            listing = ReadListing(dialog, 21);
+            // Typed into the name field, as a user would.
+            QLineEdit* const name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            AppTest::TypeText(name, choose);
+            AppTest::PressKey(name, Qt::Key_Return);
+        });
+        CFileChooser chooser(*mController, *mDomain->mPlayer, mCard);
+        chooser.AskOpenFile(LFileTypeList());
+        return listing;
+    }
+
+    // Opens the folder chooser with nothing stored and reads where it opens.
+    std::string OpenFolderChooser()
+    {
+        std::string folder;
+        AppTest::WhenModal<QFileDialog>([&folder](QFileDialog* dialog) {
+            folder = dialog->directory().absolutePath().toStdString();
+            dialog->reject();
+        });
+        std::string path;
+        UL::CDirectoryDialog().Ask("", "Select QX-310 Card", path);
+        return folder;
+    }
+
+    GTTest::CScratchFolder mScratch;
+    std::string const mHome = mScratch / "home";
+    std::string const mSounds = mScratch / "sounds";
+    GTTest::CScopedEnvironment mHomeVariable{"HOME", mHome.c_str()};
+    AppTest::CScopedFakeVolumeSource mSource;
+    VolumeRefNum mCard = 0;
+    std::unique_ptr<QX::CDomain> mDomain;
+    std::unique_ptr<QX::CModel> mModel;
+    std::unique_ptr<QX::CControllerQx310mk> mController;
+};
+
+// Before anything is chosen both choosers open in the home folder; afterwards
+// in the folder of the file chosen last. The chooser shows at least 15 whole
+// rows, and its side panel keeps its places.
+TEST_F(FileDialogPlacesTest, ChoosersOpenWhereTheLastChoiceWasAndShowFifteenWholeRows)
+{
+    EXPECT_EQ(mHome, OpenChooser("").mFolder);
+    EXPECT_EQ(mHome, OpenFolderChooser());
+
+    CListing const listing = OpenChooser("Long sample name of a kick drum 7.wav");
+    EXPECT_EQ(mSounds, listing.mFolder);
+    EXPECT_EQ(21, listing.mRows);
+    EXPECT_GE(listing.mRowsShown, 15);
+    EXPECT_TRUE(listing.mWholeCells);
+    EXPECT_TRUE(listing.mSidebarShown);
+    EXPECT_GE(listing.mSidebarItems, 1);
+    EXPECT_EQ(static_cast<int>(QFileDialog().sidebarUrls().size()), listing.mSidebarItems);
+
+    EXPECT_EQ(mSounds, OpenChooser("").mFolder);
+    EXPECT_EQ(mSounds, OpenFolderChooser());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "UL/Com/StringList.h"
 #include "GT/Linux/FileSystem.h"
 #include "UL/Linux/Application.h"
+#include "UL/Linux/FilePanelDialog.h"
 
 namespace UL {
 
@@ -26,10 +27,13 @@ bool ChooseFolder(std::string const& prompt, std::string& path, std::string cons
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowTitle(QString::fromStdString(LimitText(prompt, 255)));
+        FitFileDialogListing(&dialog);
         if (!initialFolder.empty() && QFileInfo(QString::fromStdString(initialFolder)).isDir()) {
             QFileInfo const folder(QString::fromStdString(initialFolder));
             dialog.setDirectory(folder.absolutePath());
             dialog.selectFile(folder.absoluteFilePath());
+        } else {
+            dialog.setDirectory(QString::fromStdString(DefaultDialogFolder()));
         }
         if (dialog.exec() != QDialog::Accepted)
             return false;
@@ -37,6 +41,7 @@ bool ChooseFolder(std::string const& prompt, std::string& path, std::string cons
         if (chosen.isEmpty() || chosen.front().isEmpty())
             return false;
         path = GT::UnterminateDirectoryName(chosen.front().toStdString(), '/');
+        NoteChosenPath(path);
         return true;
     } catch (...) {
         return false;

@@ -1,17 +1,30 @@
 #include "UL/Linux/FilePanelDialog.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "UL/Com/Exception.h"
 #include "UL/Linux/Barrier.h"
+#include "UL/Linux/Window.h"
 
 namespace UL {
 
@@ -23,7 +36,133 @@ CFilePanelDialog*& CurrentDialog()
     return sCurrent;
 }
 
+std::string& LastChosenFolder()
+{
+    static std::string sFolder;
+    return sFolder;
+}
+
+// Rows the listing shows at least.
+int const kListedRows = 15;
+
+// Fits a file dialog's listing: its height as the dialog is shown, its
+// columns (and the dialog's width) once a folder's rows have arrived.
+class CListingFitter : public QObject {
+public:
+    CListingFitter(QFileDialog* dialog, QTreeView* view) : QObject(dialog), mDialog(dialog), mView(view)
+    {
+        mColumnsTimer.setSingleShot(true);
+        mColumnsTimer.setInterval(50);
+        QObject::connect(&mColumnsTimer, &QTimer::timeout, this, [this] { Guarded([this] { FitColumns(); }); });
+        QAbstractItemModel* const model = view->model();
+        auto const later = [this] { mColumnsTimer.start(); };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, later);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, this, later);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, this, later);
+        if (QFileSystemModel* const files = qobject_cast<QFileSystemModel*>(model))
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, this, later);
+        dialog->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The dialog is laid out and placed, but not yet on the screen.
+        if (watched == mDialog && event->type() == QEvent::Show)
+            Guarded([this] { FitRows(); });
+        return false;
+    }
+
+private:
+    QRect Area() const
+    {
+        QScreen const* const screen = mDialog->screen();
+        return screen != nullptr ? screen->availableGeometry() : QRect();
+    }
+
+    QSize Frame() const
+    {
+        return mDialog->frameGeometry().size() - mDialog->size();
+    }
+
+    void Grow(int width, int height)
+    {
+        QRect const area = Area();
+        QSize const frame = Frame();
+        QSize size = mDialog->size() + QSize(std::max(0, width), std::max(0, height));
+        if (area.isValid())
+            size = size.boundedTo(area.size() - frame);
+        if (size == mDialog->size())
+            return;
+        mDialog->resize(size);
+        QWidget* const parent = mDialog->parentWidget();
+        CenterOnOwner(mDialog, parent != nullptr ? parent->window() : DialogOwner(mDialog));
+    }
+
+    void FitRows()
+    {
+        int row = mView->sizeHintForRow(0);
+        if (row <= 0) {
+            QModelIndex const folder = mView->rootIndex();
+            row = mView->sizeHintForIndex(folder.isValid() ? folder : mView->model()->index(0, 0)).height();
+        }
+        if (row <= 0)
+            row = mView->fontMetrics().height() + 4;
+        Grow(0, kListedRows * row - mView->viewport()->height());
+    }
+
+    void FitColumns()
+    {
+        // Every column shows its texts whole, and the side panel its places.
+        QHeaderView* const header = mView->header();
+        int wanted = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            int const hint = static_cast<QAbstractItemView const*>(mView)->sizeHintForColumn(column);
+            if (hint > header->sectionSize(column))
+                header->resizeSection(column, hint);
+            wanted += header->sectionSize(column);
+        }
+        if (mView->verticalScrollBar()->isVisible())
+            wanted += mView->verticalScrollBar()->width();
+        int grow = wanted - mView->viewport()->width();
+        QListView* const sidebar = mDialog->findChild<QListView*>("sidebar");
+        if (sidebar != nullptr && sidebar->isVisible()) {
+            int const places = static_cast<QAbstractItemView const*>(sidebar)->sizeHintForColumn(0) +
+                2 * sidebar->frameWidth() + (sidebar->verticalScrollBar()->isVisible() ? sidebar->verticalScrollBar()->width() : 0);
+            if (places > sidebar->minimumWidth()) {
+                grow += std::max(0, places - sidebar->width());
+                sidebar->setMinimumWidth(places);
+            }
+        }
+        Grow(grow, 0);
+    }
+
+    QFileDialog* mDialog;
+    QTreeView* mView;
+    QTimer mColumnsTimer;
+};
+
 } // namespace
+
+std::string DefaultDialogFolder()
+{
+    std::string const& folder = LastChosenFolder();
+    if (!folder.empty() && QFileInfo(QString::fromStdString(folder)).isDir())
+        return folder;
+    return QDir::homePath().toStdString();
+}
+
+void NoteChosenPath(std::string const& path)
+{
+    if (!path.empty())
+        LastChosenFolder() = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+void FitFileDialogListing(QFileDialog* dialog)
+{
+    QTreeView* const view = dialog != nullptr ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+    if (view != nullptr && view->model() != nullptr && view->header() != nullptr)
+        new CListingFitter(dialog, view);
+}
 
 CFilePanelDialog::CFilePanelDialog(EMode mode)
     : mMode(mode), mDialog(new QFileDialog), mPanel(new QWidget), mRows(nullptr), mButtons(nullptr), mAsked(false),
@@ -33,6 +172,8 @@ CFilePanelDialog::CFilePanelDialog(EMode mode)
     mDialog->setWindowModality(Qt::ApplicationModal);
     mDialog->setAcceptMode(mode == ModeSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     mDialog->setFileMode(mode == ModeSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    mDialog->setDirectory(QString::fromStdString(DefaultDialogFolder()));
+    FitFileDialogListing(mDialog.data());
 
     QVBoxLayout* const panelLayout = new QVBoxLayout(mPanel);
     panelLayout->setContentsMargins(0, 6, 0, 0);
@@ -240,6 +381,8 @@ bool CFilePanelDialog::Ask()
     if (accepted) {
         for (QString const& file : mDialog->selectedFiles())
             mChosen.push_back(file.toStdString());
+        if (!mChosen.empty())
+            NoteChosenPath(mChosen.front());
     }
     mAsked = true;
     Guarded([this] { OnTerminate(); });

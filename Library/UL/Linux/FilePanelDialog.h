@@ -20,6 +20,17 @@ class QWidget;
 
 namespace UL {
 
+// The folder a file dialog opens in unless it is given one: that of the last
+// file or folder chosen in a file dialog of this session, else the user's
+// home folder.
+std::string DefaultDialogFolder();
+// Notes a file or folder the user chose, for DefaultDialogFolder.
+void NoteChosenPath(std::string const& path);
+// Makes the dialog open tall enough to list at least 15 rows, and widens its
+// name, size and type columns to their texts whenever a folder's rows
+// arrive; the dialog stays wholly on its screen.
+void FitFileDialogListing(QFileDialog* dialog);
+
 class CFilePanelDialog {
 public:
     enum EMode {
@@ -63,6 +74,7 @@ public:
     // ---- The dialog ----
     void SetTitle(std::string const& title);
     void SetAllowMultiple(bool allow);
+    // The folder the dialog opens in (DefaultDialogFolder unless set).
     void SetDirectory(std::string const& folder);
     // The save dialog's offered name.
     void SetDefaultFileName(std::string const& name);
