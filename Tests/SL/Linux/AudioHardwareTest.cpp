@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <mutex>
 
 #include "SL/Linux/AudioTestSupport.h"
 #include "SL/Linux/CaAudioConverter.h"
@@ -146,6 +150,7 @@ TEST_F(AudioHardwareTest, DeviceListsPerSideAndNames)
     AudioHardware::AudioDeviceID const duplex = mHardware->AddDevice(both);
     AudioHardware::AudioDeviceID const out = AddOutput("Out", Int16());
     AudioHardware::AudioDeviceID const in = AddInput("In", Int16());
+    mHardware->ResetCounters();
     std::vector<std::uint32_t> ids;
     EXPECT_EQ(CoreAudio::CDevice::GetDeviceIDs(ids, false), 2);
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{duplex, out}));
@@ -153,6 +158,9 @@ TEST_F(AudioHardwareTest, DeviceListsPerSideAndNames)
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{duplex, in}));
     EXPECT_EQ(CoreAudio::CDevice::NameToDeviceID("In", false), 0u);
     EXPECT_EQ(CoreAudio::CDevice::NameToDeviceID("In", true), in);
+    // A device's side comes from its streams: listing reads no stream format
+    // (on ALSA, reading one opens the device).
+    EXPECT_EQ(mHardware->GetStreamFormatReadCount(), 0);
     EXPECT_EQ(CoreAudio::CDevice(duplex).GetDeviceName(false), "Duplex");
     EXPECT_TRUE(CoreAudio::CDevice(duplex).IsAlive());
     CoreAudio::CDevice none;
@@ -409,6 +417,44 @@ TEST(FormatConverterTest, ChannelMapsAndRefusals)
     d = good;
     d.mBytesPerFrame = 12; // not packed
     EXPECT_TRUE(refused(d));
+}
+
+// A start that takes long (a slow open) holds back only its own caller: the
+// backend answers other calls meanwhile, and the device runs once it is done.
+TEST_F(AudioHardwareTest, SlowStartHoldsBackOnlyItsCaller)
+{
+    AudioHardware::AudioDeviceID const id = AddOutput("Speakers", Float32(), 16);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    mHardware->SetStartHook(id, [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    CMarker marker{0.5f, true};
+    CoreAudio::CDeviceIO io(nullptr, &CMarker::Output, &marker);
+    std::future<CoreAudio::OSStatus> started = std::async(std::launch::async, [&] { return io.Start(id); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    EXPECT_EQ(CoreAudio::CDevice(id).GetDeviceName(false), "Speakers");
+    EXPECT_TRUE(CoreAudio::CDevice(id).IsAlive());
+    EXPECT_FALSE(mHardware->IsRunning(id));
+    {
+        std::lock_guard<std::mutex> const lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(started.get(), 0);
+    EXPECT_TRUE(mHardware->IsRunning(id));
+    EXPECT_TRUE(mHardware->RunCycle(id));
+    EXPECT_EQ(marker.mCalls, 1);
+    EXPECT_EQ(io.Stop(true), 0);
+    mHardware->SetStartHook(id, nullptr);
 }
 
 } // namespace
