@@ -2,7 +2,7 @@
 // test starts its own JACK server (dummy driver, a name of its own, so that
 // the server scripts/test shares is left alone), plays through the player the
 // program uses on ALSA's "default" (a file PCM over plug over the JACK PCM),
-// kills the server while it plays, starts it again and waits for it with
+// ends the server while it plays, starts it again and waits for it with
 // jack_wait; the first play on the same player then plays to its end.
 //
 // Skipped with a message where jackd or jack_wait is missing or the server
@@ -37,13 +37,16 @@ extern char** environ;
 
 namespace {
 
-std::string const kServer = "qx-return-" + std::to_string(getpid());
-
 std::string Folder()
 {
     char const* runtime = std::getenv("XDG_RUNTIME_DIR");
     return runtime != nullptr && *runtime != '\0' ? runtime : ".";
 }
+
+// A name of this build's own: JACK keeps a few server slots for the machine,
+// and a slot left by a server that died without leaving is given back only
+// to a server of the same name.
+std::string const kServer = "qx-return-" + std::to_string(std::hash<std::string>()(Folder()) % 1000000007u);
 
 long long FileSize(std::string const& path)
 {
@@ -76,13 +79,20 @@ public:
         return false;
     }
 
+    // Ends the server as a user or a crash would, without its clients' consent;
+    // SIGTERM lets it give its slot back (SIGKILL only when it does not end).
     void Kill()
     {
         if (mPid == 0)
             return;
-        kill(mPid, SIGKILL);
+        kill(mPid, SIGTERM);
         int status = 0;
-        waitpid(mPid, &status, 0);
+        for (int i = 0; i < 500 && waitpid(mPid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(mPid, &status, WNOHANG) == 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, &status, 0);
+        }
         mPid = 0;
     }
 
