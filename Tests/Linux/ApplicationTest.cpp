@@ -9,13 +9,14 @@
 
 #include "GT/Linux/FileSystem.h"
 #include "GT/Linux/ScratchFolderSupport.h"
+#include "Linux/ProgramSessionSupport.h"
 #include "SL/Com/File/AudioFixtureSupport.h"
 
 namespace {
 
 TEST(ApplicationTest, StartsShowsItsWindowAndQuitsThroughItsMenuWithThePreferencesWritten)
 {
-    std::string const program = GT::GetModuleDirectoryNameX() + "/qx-card-utility";
+    std::string const program = QxTest::CProgramSession::Program();
     std::string const script = std::string(QX_SOURCE_DIR) + "/scripts/run";
     for (char const* tool : {"xvfb-run", "xdotool", "import"}) {
         if (!QxTest::HasProgram(tool)) {
@@ -25,24 +26,9 @@ TEST(ApplicationTest, StartsShowsItsWindowAndQuitsThroughItsMenuWithThePreferenc
     if (!GT::IsFileValid(program)) {
         GTEST_SKIP() << "the program is not built";
     }
-    GTTest::CScratchFolder home;
-    std::string const config = home / "config";
-    std::string const cache = home / "cache";
-    ASSERT_TRUE(GT::MakeDirectory(config, false));
-    ASSERT_TRUE(GT::MakeDirectory(cache, false));
-    GTTest::CScopedEnvironment const configHome("XDG_CONFIG_HOME", config.c_str());
-    GTTest::CScopedEnvironment const cacheHome("XDG_CACHE_HOME", cache.c_str());
-    // The program draws on the virtual display, not offscreen.
-    GTTest::CScopedEnvironment const platform("QT_QPA_PLATFORM", nullptr);
-    GTTest::CScopedEnvironment const display("DISPLAY", nullptr);
-
-    // On a real display Qt talks to the session bus, whose library keeps a
-    // buffer until exit; the leak report names only that library.
-    std::string const suppressions = home / "lsan.supp";
-    std::string const rules = "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-    ASSERT_TRUE(QxTest::WriteFile(suppressions, QxTest::CBytes(rules.begin(), rules.end())));
-    std::string const lsan = "suppressions=" + suppressions;
-    GTTest::CScopedEnvironment const leaks("LSAN_OPTIONS", lsan.c_str());
+    QxTest::CProgramSession const session;
+    GTTest::CScratchFolder const& home = session.Home();
+    std::string const& config = session.ConfigFolder();
 
     std::string const shot = home / "screenshot.png";
     std::string out;

@@ -13,6 +13,7 @@
 
 #include "GT/Linux/FileSystem.h"
 #include "GT/Linux/ScratchFolderSupport.h"
+#include "Linux/ProgramSessionSupport.h"
 #include "SL/Com/File/AudioFixtureSupport.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string Lower(std::string text)
 
 TEST(AlsaQuietStartTest, StartingAndQuittingPrintsNoSoundLibraryLine)
 {
-    std::string const program = GT::GetModuleDirectoryNameX() + "/qx-card-utility";
+    std::string const program = QxTest::CProgramSession::Program();
     std::string const script = std::string(QX_SOURCE_DIR) + "/scripts/run";
     for (char const* tool : {"xvfb-run", "xdotool", "import"}) {
         if (!QxTest::HasProgram(tool))
@@ -34,30 +35,16 @@ TEST(AlsaQuietStartTest, StartingAndQuittingPrintsNoSoundLibraryLine)
     }
     if (!GT::IsFileValid(program))
         GTEST_SKIP() << "the program is not built";
-    GTTest::CScratchFolder home;
-    std::string const config = home / "config";
-    std::string const cache = home / "cache";
-    ASSERT_TRUE(GT::MakeDirectory(config, false));
-    ASSERT_TRUE(GT::MakeDirectory(cache, false));
-    GTTest::CScopedEnvironment const configHome("XDG_CONFIG_HOME", config.c_str());
-    GTTest::CScopedEnvironment const cacheHome("XDG_CACHE_HOME", cache.c_str());
-    GTTest::CScopedEnvironment const platform("QT_QPA_PLATFORM", nullptr);
-    GTTest::CScopedEnvironment const display("DISPLAY", nullptr);
+    QxTest::CProgramSession const session;
     // The stock ALSA configuration, whatever the caller's.
     GTTest::CScopedEnvironment const alsa("ALSA_CONFIG_PATH", nullptr);
     std::string const server = "qx-no-server-" + std::to_string(getpid());
     GTTest::CScopedEnvironment const jack("JACK_DEFAULT_SERVER", server.c_str());
 
-    std::string const suppressions = home / "lsan.supp";
-    std::string const rules = "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-    ASSERT_TRUE(QxTest::WriteFile(suppressions, QxTest::CBytes(rules.begin(), rules.end())));
-    std::string const lsan = "suppressions=" + suppressions;
-    GTTest::CScopedEnvironment const leaks("LSAN_OPTIONS", lsan.c_str());
-
     std::string out;
     std::string err;
     int const status = QxTest::RunProgram({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", script,
-                                           "--headless-session", program, home / "screenshot.png"},
+                                           "--headless-session", program, session.Home() / "screenshot.png"},
                                           &out, &err);
     ASSERT_EQ(0, status) << out << err;
     ASSERT_NE(std::string::npos, out.find("The application quit (status 0)")) << out;
