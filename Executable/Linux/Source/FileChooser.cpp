@@ -19,10 +19,21 @@ char const* const kLabels[6] = {
     "Drive Free Space (Bytes):",
 };
 
+// The panel: six labels with their value fields, and the Play button.
+CFileDialogBase::CItemList ItemList()
+{
+    CFileDialogBase::CItemList list;
+    for (std::int16_t label = 1; label <= 6; ++label) {
+        list.mRows.push_back(CFileDialogBase::CItemRow{label, static_cast<std::int16_t>(label + 6), {}});
+    }
+    list.mButtons.push_back(std::make_pair(std::int16_t(CFileChooser::kItemPlayButton), std::string("Play")));
+    return list;
+}
+
 } // namespace
 
 CFileChooser::CFileChooser(QX::AController& controller, QX::CPlayer& player, VolumeRefNum volume)
-    : CFileDialogBase(UL::CFilePanelDialog::ModeOpen, 1000, 400, 157),
+    : CFileDialogBase(UL::CFilePanelDialog::ModeOpen, ItemList(), 400, 157),
       mController(controller),
       mPlayer(player),
       mHasPlayButton(false)
@@ -70,11 +81,6 @@ std::string CFileChooser::GetStaticText(std::int16_t n) const
     return std::string();
 }
 
-void CFileChooser::HandleUpdate()
-{
-    DrawStaticTexts(kItemFormat, kItemFreeSpace);
-}
-
 void CFileChooser::StopAudition()
 {
     mPlayer.Stop();
@@ -87,13 +93,9 @@ void CFileChooser::HandleNavEvent(ENavEvent message, CNavParams& params)
     switch (message) {
     case kNavCBStart:
         InitMacStaticTexts(1, 6);
-        if (GetItemKind(kItemPlayButton) == ItemNone) {
-            UL::ThrowException(UL::kNilPointerError);
-        }
-        UL::ThrowIfNot(GetItemKind(kItemPlayButton) == ItemPushButton);
         mHasPlayButton = true;
         AttemptLoadFile(params.mSelection);
-        UpdateStaticTexts(1, kItemFreeSpace);
+        UpdateStaticTexts(kItemFormat, kItemFreeSpace);
         UpdatePlayButton();
         break;
     case kNavCBSelectEntry:
@@ -101,11 +103,8 @@ void CFileChooser::HandleNavEvent(ENavEvent message, CNavParams& params)
             StopAudition();
         }
         AttemptLoadFile(params.mSelection);
-        UpdateStaticTexts(1, kItemFreeSpace);
+        UpdateStaticTexts(kItemFormat, kItemFreeSpace);
         UpdatePlayButton();
-        break;
-    case kNavCBAdjustRect:
-        UpdateStaticTexts(1, kItemFreeSpace);
         break;
     case kNavCBTerminate:
         mHasPlayButton = false;

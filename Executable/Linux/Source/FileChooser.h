@@ -46,7 +46,6 @@ public:
     bool GetFileSpec(std::size_t index, std::string& path) const;
 
     std::string GetStaticText(std::int16_t n) const override;
-    void HandleUpdate() override;
     void HandleMouseDown(std::int16_t item) override;
     void HandleNavEvent(ENavEvent message, CNavParams& params) override;
 

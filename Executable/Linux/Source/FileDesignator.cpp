@@ -25,10 +25,22 @@ std::string BaseName(std::string const& name)
     return splitter.GetBaseName();
 }
 
+// The panel: the format pop-up, then the exported size and the free space.
+CFileDialogBase::CItemList ItemList()
+{
+    CFileDialogBase::CItemList list;
+    list.mRows = {
+        {1, CFileDesignator::kItemFormatPopup, {"AIFF", "WAV"}},
+        {2, CFileDesignator::kItemConvertSize, {}},
+        {3, CFileDesignator::kItemFreeSpace, {}},
+    };
+    return list;
+}
+
 } // namespace
 
 CFileDesignator::CFileDesignator(QX::CDomain* domain)
-    : CFileDialogBase(UL::CFilePanelDialog::ModeSave, 1001, 400, 77),
+    : CFileDialogBase(UL::CFilePanelDialog::ModeSave, ItemList(), 400, 77),
       mAiffChosen(true),
       mDomain(domain),
       mController(domain != nullptr ? domain->mController.get() : nullptr)
@@ -81,26 +93,18 @@ std::string CFileDesignator::GetStaticText(std::int16_t n) const
     return std::string();
 }
 
-void CFileDesignator::HandleUpdate()
-{
-    DrawStaticTexts(kItemConvertSize, kItemFreeSpace);
-}
-
 void CFileDesignator::HandleNavEvent(ENavEvent message, CNavParams& params)
 {
     CFileDialogBase::HandleNavEvent(message, params);
     switch (message) {
     case kNavCBStart:
         InitMacStaticTexts(1, 3);
-        UpdateConvertSizeText(false);
-        UpdateDriveFreeSpaceText(false);
+        UpdateConvertSizeText();
+        UpdateDriveFreeSpaceText();
         UpdateFormatPopup();
         break;
-    case kNavCBAdjustRect:
-        UpdateStaticTexts(1, kItemFreeSpace);
-        break;
     case kNavCBSelectEntry:
-        UpdateDriveFreeSpaceText(true);
+        UpdateDriveFreeSpaceText();
         break;
     default:
         break;
@@ -109,12 +113,10 @@ void CFileDesignator::HandleNavEvent(ENavEvent message, CNavParams& params)
 
 void CFileDesignator::UpdateFormatPopup()
 {
-    if (GetItemKind(kItemFormatPopup) == ItemPopup) {
-        SetItemValue(kItemFormatPopup, mAiffChosen ? 1 : 2);
-    }
+    SetItemValue(kItemFormatPopup, mAiffChosen ? 1 : 2);
 }
 
-void CFileDesignator::UpdateConvertSizeText(bool redraw)
+void CFileDesignator::UpdateConvertSizeText()
 {
     if (!IsItemListLoaded()) {
         return;
@@ -126,13 +128,10 @@ void CFileDesignator::UpdateConvertSizeText(bool redraw)
             mController->GetCurrentBankId(), mController->GetCurrentPadId(), format);
     }
     mConvertSizeText = GetByteSizeStr(static_cast<std::uint64_t>(size < 0 ? 0 : size));
-    if (redraw) {
-        UL::ThrowIfNot(GetItemKind(kItemConvertSize) == ItemValue);
-        Draw1StaticText(kItemConvertSize, mConvertSizeText, true);
-    }
+    UpdateStaticTexts(kItemConvertSize, kItemConvertSize);
 }
 
-void CFileDesignator::UpdateDriveFreeSpaceText(bool redraw)
+void CFileDesignator::UpdateDriveFreeSpaceText()
 {
     if (!IsItemListLoaded()) {
         return;
@@ -147,15 +146,12 @@ void CFileDesignator::UpdateDriveFreeSpaceText(bool redraw)
         }
         mFreeSpaceText = GetByteSizeStr(static_cast<std::uint64_t>(free < 0 ? 0 : free));
     }
-    if (redraw) {
-        UL::ThrowIfNot(GetItemKind(kItemFreeSpace) == ItemValue);
-        Draw1StaticText(kItemFreeSpace, mFreeSpaceText, true);
-    }
+    UpdateStaticTexts(kItemFreeSpace, kItemFreeSpace);
 }
 
 void CFileDesignator::HandleMouseDown(std::int16_t item)
 {
-    if (item != kItemFormatPopup || GetItemKind(kItemFormatPopup) != ItemPopup) {
+    if (item != kItemFormatPopup) {
         return;
     }
     bool const newAiff = GetItemValue(kItemFormatPopup) == 1;
@@ -165,7 +161,7 @@ void CFileDesignator::HandleMouseDown(std::int16_t item)
     mAiffChosen = newAiff;
     std::string const name = GetEditFileName();
     SetEditFileName(BaseName(name) + (mAiffChosen ? ".aif" : ".wav"));
-    UpdateConvertSizeText(true);
+    UpdateConvertSizeText();
 }
 
 bool FSSpecToPath(GT::FSSpec const& spec, std::string& path)

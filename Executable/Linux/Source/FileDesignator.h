@@ -38,13 +38,15 @@ public:
     bool IsAiffChosen() const { return mAiffChosen; }
 
     std::string GetStaticText(std::int16_t n) const override;
-    void HandleUpdate() override;
     void HandleMouseDown(std::int16_t item) override;
     void HandleNavEvent(ENavEvent message, CNavParams& params) override;
 
+    // The pop-up shows the chosen format.
     void UpdateFormatPopup();
-    void UpdateConvertSizeText(bool redraw);
-    void UpdateDriveFreeSpaceText(bool redraw);
+    // The exported size in the chosen format, and the free space of the
+    // folder being browsed (empty when it is not a folder), shown at once.
+    void UpdateConvertSizeText();
+    void UpdateDriveFreeSpaceText();
 
     static char const* const sProfilePathExportFileName;
     static char const* const sProfilePathExportFileType;

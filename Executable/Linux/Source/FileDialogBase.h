@@ -2,17 +2,19 @@
 
 // The common base of the program's two file dialogs, the import file chooser
 // and the export file designator: the standard open or save dialog with a
-// panel of our own below it. The panel is an item list (labels, value fields
-// and the derived dialog's own controls) addressed by item number; the
-// derived dialog supplies the texts through GetStaticText.
+// panel of our own below it. The derived dialog describes the panel, its item
+// list: rows of a label and a value field (or a pop-up menu) and push
+// buttons, each addressed by its item number; it supplies the labels' and
+// values' texts through GetStaticText.
 //
-// The dialog's life reaches the object as navigation events: customize (the
-// panel's size), start (the item list is loaded and added), select entry (the
-// selection or the browsed folder changed), adjust rect, terminate (the item
-// list is released), and the panel's mouse-downs and updates.
+// The dialog's life reaches the derived dialog through HandleNavEvent: start
+// (the dialog opens; the labels get their texts), select entry (the
+// selection or the folder being browsed changed) and terminate (the dialog
+// has closed). A use of a panel control reaches it through HandleMouseDown.
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GT/Com/Numeric.h"
@@ -21,41 +23,43 @@
 class CFileDialogBase : public UL::CFilePanelDialog {
 public:
     enum ENavEvent {
-        kNavCBEvent = 0,
-        kNavCBCustomize = 1,
         kNavCBStart = 2,
         kNavCBTerminate = 3,
-        kNavCBAdjustRect = 4,
         kNavCBSelectEntry = 7
     };
 
     // What a navigation event carries.
     struct CNavParams {
-        CNavParams() : mCustomRect(0, 0, 0, 0) {}
-        GT::CRectT<std::int32_t> mCustomRect;  // customize: the proposed panel rectangle
-        std::vector<std::string> mSelection;    // select entry: the selected items
-        std::string mLocation;                  // the folder being browsed
+        std::vector<std::string> mSelection;  // the selected items
+        std::string mLocation;                // the folder being browsed
     };
 
-    // The panel's item list id and size (the chooser: 1000, 400 x 157; the
-    // designator: 1001, 400 x 77).
-    CFileDialogBase(UL::CFilePanelDialog::EMode mode, std::int16_t itemListId, std::int16_t width, std::int16_t height);
+    // A row of the panel: a label, then a value field or, with entries, a
+    // pop-up menu of them.
+    struct CItemRow {
+        std::int16_t mLabel;
+        std::int16_t mField;
+        std::vector<std::string> mPopupEntries;
+    };
+    struct CItemList {
+        std::vector<CItemRow> mRows;
+        std::vector<std::pair<std::int16_t, std::string> > mButtons;  // item, title
+    };
+
+    // The panel of the item list, at least width x height pixels (the
+    // chooser: 400 x 157; the designator: 400 x 77).
+    CFileDialogBase(UL::CFilePanelDialog::EMode mode, CItemList const& itemList, std::int16_t width,
+        std::int16_t height);
     ~CFileDialogBase() override;
 
     // The text of panel item n.
     virtual std::string GetStaticText(std::int16_t n) const = 0;
-    // Gives the labels first .. last their texts.
+    // The labels first .. last get their texts; each item must be a label.
     virtual void InitMacStaticTexts(std::int16_t first, std::int16_t last);
-    // Item n must be a label.
-    virtual void InitMacStaticText(std::int16_t n, std::string const& text);
-    // Shows the texts of items first .. last (only while the item list is
-    // loaded).
+    // The value fields among first .. last show their texts now (nothing
+    // while the dialog is not running).
     virtual void UpdateStaticTexts(std::int16_t first, std::int16_t last);
-    virtual void DrawStaticTexts(std::int16_t first, std::int16_t last);
-    // A control shows itself; a value field shows the text.
-    virtual void Draw1StaticText(std::int16_t n, std::string const& text, bool framed);
-    virtual void HandleUpdate();
-    // A mouse-down on panel item n.
+    // The user used panel item n (pressed a button, chose a pop-up item).
     virtual void HandleMouseDown(std::int16_t item);
     virtual void HandleNavEvent(ENavEvent message, CNavParams& params);
 
@@ -63,11 +67,11 @@ public:
     // digits from the right ("1,234,567").
     static std::string GetByteSizeStr(std::uint64_t value);
 
+    // True while the dialog runs, from start to terminate.
     bool IsItemListLoaded() const { return mItemListLoaded; }
-    GT::CPointT<std::int32_t> GetPanelSize() const { return mPanelSize; }
 
 protected:
-    // The dialog's own hooks, turned into navigation events.
+    // The panel dialog's hooks, told as navigation events.
     void OnStart() override;
     void OnSelectionChanged(std::vector<std::string> const& paths) override;
     void OnLocationChanged(std::string const& folder) override;
@@ -75,12 +79,6 @@ protected:
     void OnTerminate() override;
 
 private:
-    // Adds the items of the item list to the panel, once.
-    void AddItemList();
-
     bool mItemListLoaded;
-    bool mItemListAdded;
-    std::int16_t mItemListId;
-    GT::CPointT<std::int32_t> mPanelSize;  // x: width, y: height
     std::string mLocation;
 };

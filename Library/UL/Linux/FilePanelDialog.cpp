@@ -45,17 +45,17 @@ std::string& LastChosenFolder()
 // Rows the listing shows at least.
 int const kListedRows = 15;
 
-// Fits a file dialog's listing: its height as the dialog is shown, its
-// columns (and the dialog's width) once a folder's rows have arrived.
+// Fits a file dialog's listing, as the dialog is shown and again once a
+// folder's rows have arrived: its height, its columns and the side panel.
 class CListingFitter : public QObject {
 public:
     CListingFitter(QFileDialog* dialog, QTreeView* view) : QObject(dialog), mDialog(dialog), mView(view)
     {
-        mColumnsTimer.setSingleShot(true);
-        mColumnsTimer.setInterval(50);
-        QObject::connect(&mColumnsTimer, &QTimer::timeout, this, [this] { Guarded([this] { FitColumns(); }); });
+        mFitTimer.setSingleShot(true);
+        mFitTimer.setInterval(50);
+        QObject::connect(&mFitTimer, &QTimer::timeout, this, [this] { Guarded([this] { Fit(); }); });
         QAbstractItemModel* const model = view->model();
-        auto const later = [this] { mColumnsTimer.start(); };
+        auto const later = [this] { mFitTimer.start(); };
         QObject::connect(model, &QAbstractItemModel::rowsInserted, this, later);
         QObject::connect(model, &QAbstractItemModel::dataChanged, this, later);
         QObject::connect(model, &QAbstractItemModel::layoutChanged, this, later);
@@ -68,7 +68,7 @@ public:
     {
         // The dialog is laid out and placed, but not yet on the screen.
         if (watched == mDialog && event->type() == QEvent::Show)
-            Guarded([this] { FitRows(); });
+            Guarded([this] { Fit(); });
         return false;
     }
 
@@ -98,7 +98,8 @@ private:
         CenterOnOwner(mDialog, parent != nullptr ? parent->window() : DialogOwner(mDialog));
     }
 
-    void FitRows()
+    // How much taller the listing must be to show its rows.
+    int MissingHeight() const
     {
         int row = mView->sizeHintForRow(0);
         if (row <= 0) {
@@ -107,10 +108,10 @@ private:
         }
         if (row <= 0)
             row = mView->fontMetrics().height() + 4;
-        Grow(0, kListedRows * row - mView->viewport()->height());
+        return kListedRows * row - mView->viewport()->height();
     }
 
-    void FitColumns()
+    void Fit()
     {
         // Every column shows its texts whole, and the side panel its places.
         QHeaderView* const header = mView->header();
@@ -133,12 +134,12 @@ private:
                 sidebar->setMinimumWidth(places);
             }
         }
-        Grow(grow, 0);
+        Grow(grow, MissingHeight());
     }
 
     QFileDialog* mDialog;
     QTreeView* mView;
-    QTimer mColumnsTimer;
+    QTimer mFitTimer;
 };
 
 } // namespace
@@ -243,6 +244,11 @@ void CFilePanelDialog::AddPushButton(std::int16_t item, std::string const& title
         [this, item] { Guarded([&] { OnItemHit(item); }); });
     mButtons->addWidget(button, 0, mButtons->columnCount(), Qt::AlignRight);
     mItems[item] = std::make_pair(ItemPushButton, static_cast<QWidget*>(button));
+}
+
+void CFilePanelDialog::SetPanelMinimumSize(std::int32_t width, std::int32_t height)
+{
+    mPanel->setMinimumSize(width, height);
 }
 
 QWidget* CFilePanelDialog::Item(std::int16_t item) const

@@ -58,6 +58,8 @@ public:
         std::vector<std::string> const& entries = std::vector<std::string>());
     // A push button below the rows.
     void AddPushButton(std::int16_t item, std::string const& title);
+    // The panel is at least that large.
+    void SetPanelMinimumSize(std::int32_t width, std::int32_t height);
 
     EItemKind GetItemKind(std::int16_t item) const;
     // Label or value text, button title, or the pop-up's current entry.
