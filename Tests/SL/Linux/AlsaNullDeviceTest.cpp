@@ -125,6 +125,37 @@ TEST_F(AlsaNullDeviceTest, StartUpAndListingOpenNoPcm)
     AudioHardware::SetAlsaOpenObserver(nullptr);
 }
 
+// Between auditions the device's PCM stays open and prepared, so that the
+// next one starts without an open; after five idle seconds it is closed and
+// the next audition opens it again.
+TEST_F(AlsaNullDeviceTest, PcmStaysOpenBetweenRunsAndClosesWhenIdle)
+{
+    std::atomic<int> opens{0};
+    AudioHardware::SetAlsaOpenObserver([&opens](std::string const& name, bool) {
+        if (name == "qxsink")
+            ++opens;
+    });
+    std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("qxsink");
+    std::vector<float> const values(2 * 441, 0.25f);
+    auto play = [&] {
+        EXPECT_TRUE(
+            device->Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (device->IsPlaying() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(device->Stop());
+    };
+    play();
+    int const first = opens.load();
+    for (int i = 0; i < 3; ++i)
+        play();
+    EXPECT_EQ(opens.load(), first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5600));
+    play();
+    EXPECT_EQ(opens.load(), first + 1);
+    AudioHardware::SetAlsaOpenObserver(nullptr);
+}
+
 // A probe that waits in its open holds no other backend call back: naming
 // devices, their alive state and another device's format are answered while
 // it waits.
