@@ -23,7 +23,11 @@ namespace {
 std::string const& PatternFileFuzzPath()
 {
     static std::string const sPath = [] {
-        std::string folder = GT::GetTemporaryDirectoryName() + "/pattern-fuzz-XXXXXX";
+        std::string const temporary = GT::GetTemporaryDirectoryName();
+        if (temporary.empty()) {
+            std::abort();
+        }
+        std::string folder = temporary + "/pattern-fuzz-XXXXXX";
         if (mkdtemp(&folder[0]) == nullptr) {
             std::abort();
         }

@@ -21,7 +21,11 @@ namespace {
 std::string const& SampleHeaderPeekFuzzPath()
 {
     static std::string const sPath = [] {
-        std::string folder = GT::GetTemporaryDirectoryName() + "/peek-fuzz-XXXXXX";
+        std::string const temporary = GT::GetTemporaryDirectoryName();
+        if (temporary.empty()) {
+            std::abort();
+        }
+        std::string folder = temporary + "/peek-fuzz-XXXXXX";
         if (mkdtemp(&folder[0]) == nullptr) {
             std::abort();
         }

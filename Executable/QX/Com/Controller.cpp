@@ -269,7 +269,7 @@ bool AController::Delete(std::int32_t pad)
     copy.SampleParameter(bank, pad) = CSampleParameter();
     std::string const temporary = copy.GetTemporarySampleInformationFilePathName(sTemporarySampleInformationFileName);
     janitor.RegisterTemporaryFilePathName(temporary);
-    if (!CModelPersister().Save(copy, temporary)) {
+    if (temporary.empty() || !CModelPersister().Save(copy, temporary)) {
         CDomain::HandleError(eCodeDeleteFailed);
         return false;
     }

@@ -273,7 +273,13 @@ std::int32_t CControllerQx310mk::ImportQx310CardImage(std::string const& folder)
     // must go first.
     bool const replacesInPlace = free < needed;
 
-    std::string const temporaryFolder = GT::GetTemporaryDirectoryName() + "/" + kTemporaryDirectoryName;
+    // Without the private temporary folder there is nowhere to work.
+    std::string const temporaryRoot = GT::GetTemporaryDirectoryName();
+    if (temporaryRoot.empty()) {
+        CDomain::HandleError(eCodeCardConversionFailed);
+        return 0;
+    }
+    std::string const temporaryFolder = temporaryRoot + "/" + kTemporaryDirectoryName;
     std::string const wavesFolder = temporaryFolder + "/" + kWavesDirectoryName;
     std::string const temporaryVolume = temporaryFolder + "/" + kCardDirectoryName;
     CTemporaryDirectoryJanitor const temporaryJanitor(temporaryFolder);

@@ -119,6 +119,10 @@ std::int32_t CControllerQx720::Import(std::string const& path)
     // Every name the coder may write is registered before it runs, so that
     // a coding that fails half way leaves nothing behind.
     std::string const baseName = Model().GetTemporarySampleFilePathName(sTemporarySampleFileName);
+    if (baseName.empty()) {
+        CDomain::HandleError(eCodeImportFailed);
+        return 0;
+    }
     janitor.RegisterTemporaryFilePathName(std::vector<std::string>{baseName, baseName + "0", baseName + "1"});
     std::vector<std::string> const files = CVorcConverter(*progress).Import(path, baseName);
     janitor.RegisterTemporaryFilePathName(files);
@@ -155,7 +159,7 @@ std::int32_t CControllerQx720::Import(std::string const& path)
     std::string const information =
         model.GetTemporarySampleInformationFilePathName(sTemporarySampleInformationFileName);
     janitor.RegisterTemporaryFilePathName(information);
-    if (!CModelPersister().Save(model, information)) {
+    if (information.empty() || !CModelPersister().Save(model, information)) {
         CDomain::HandleError(eCodeImportFailed);
         return 0;
     }

@@ -76,14 +76,25 @@ std::string CModel::GetSampleFilePathNameR(std::int32_t bank, std::int32_t pad) 
     return mCurrentVolumeName + mTargetDescriptor.GetSampleFilePathName(bank, pad, 1, SampleParameter(bank, pad));
 }
 
+namespace {
+
+// Empty without the private temporary folder: no path is built on nothing.
+std::string InTemporaryFolder(std::string const& name)
+{
+    std::string const folder = GetTemporaryDirectoryName();
+    return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+} // namespace
+
 std::string CModel::GetTemporarySampleInformationFilePathName(std::string const& name) const
 {
-    return GetTemporaryDirectoryName() + "/" + name;
+    return InTemporaryFolder(name);
 }
 
 std::string CModel::GetTemporarySampleFilePathName(std::string const& name) const
 {
-    return GetTemporaryDirectoryName() + "/" + name;
+    return InTemporaryFolder(name);
 }
 
 std::string CModel::ToCardTemporarySampleFilePathName(std::string const& path) const

@@ -32,7 +32,8 @@ public:
     std::string GetSampleFilePathNameL(std::int32_t bank, std::int32_t pad) const;
     std::string GetSampleFilePathNameR(std::int32_t bank, std::int32_t pad) const;
 
-    // A file of that name in the user's temporary folder.
+    // A file of that name in the user's temporary folder; empty when there is
+    // no such folder.
     std::string GetTemporarySampleInformationFilePathName(std::string const& name) const;
     std::string GetTemporarySampleFilePathName(std::string const& name) const;
     // The last element of the path, placed in the card's sample folder.

@@ -25,6 +25,11 @@ CSampleRateConverter::CSampleRateConverter() : mProgress(GT::IProgress::NullProg
 bool CSampleRateConverter::Convert(std::string const& source, std::string const& destination,
                                    SL::CWaveFileFormat const& format)
 {
+    // No destination (no temporary folder to put it in): nothing is built on
+    // an empty name.
+    if (destination.empty()) {
+        return false;
+    }
     std::string const temporary = destination + sTemporarySuffix;
     if (GT::IsFileValid(destination)) {
         GT::AllowAccessAll(destination);

@@ -248,6 +248,9 @@ bool ScanDirectory(std::string const& directoryName, std::vector<std::string>& s
 
 std::string GetTemporaryDirectoryName()
 {
+    // No stand-in when the private folder cannot be had: the program's own
+    // folder (or any other) may be shared, and temporary files have fixed
+    // names.
     std::string const cache = GetUserCacheHome();
     if (!cache.empty()) {
         std::string const folder = cache + "/" + kApplicationFolderName;
@@ -255,7 +258,7 @@ std::string GetTemporaryDirectoryName()
             return folder;
         }
     }
-    return GetModuleDirectoryNameX();
+    return std::string();
 }
 
 std::string const& GetModuleFileNameA()

@@ -96,7 +96,8 @@ EFileType GetFileType(std::string const& path);
 bool ScanDirectory(std::string const& directoryName, std::vector<std::string>& subDirNames,
     std::vector<std::string>& fileNames);
 // The user's private temporary-items folder (mode 0700, under the cache home,
-// created when missing); GetModuleDirectoryNameX() when it cannot be had.
+// created when missing); empty when it cannot be had, and then no path may be
+// built on the answer.
 std::string GetTemporaryDirectoryName();
 // The folder that holds the program, without a trailing '/'.
 std::string const& GetModuleDirectoryNameX();

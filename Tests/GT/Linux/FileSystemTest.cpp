@@ -498,7 +498,21 @@ TEST(TemporaryFolder, ALinkInItsPlaceIsNotUsed)
     ASSERT_EQ(0, mkdir((scratch / "elsewhere").c_str(), 0700));
     ASSERT_EQ(0, symlink((scratch / "elsewhere").c_str(), (scratch / "cache/qx-card-utility").c_str()));
     CScopedEnvironment cache("XDG_CACHE_HOME", (scratch / "cache").c_str());
-    EXPECT_EQ(GetModuleDirectoryNameX(), GetTemporaryDirectoryName());
+    EXPECT_EQ("", GetTemporaryDirectoryName());
+}
+
+// Without a private folder the answer is empty: the program's own folder (or
+// any other shared one) is never used in its place.
+TEST(TemporaryFolder, NoPrivateFolderAnswersEmpty)
+{
+    CScratchFolder scratch;
+    WriteFile(scratch / "file", "in the way");
+    for (std::string const& cache : {scratch / "file", scratch / "file/below"}) {
+        CScopedEnvironment const variable("XDG_CACHE_HOME", cache.c_str());
+        EXPECT_EQ("", GetTemporaryDirectoryName()) << cache;
+        EXPECT_EQ("", GetSpecialFolderName(0, ('t' << 24) | ('e' << 16) | ('m' << 8) | 'p')) << cache;
+    }
+    EXPECT_EQ(Names{"file"}, ListFolder(scratch.Path()));
 }
 
 TEST(TemporaryFolder, FallsBackToTheHomeCache)

@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "GT/Linux/FileSystem.h"
+#include "GT/Linux/ScratchFolderSupport.h"
 #include "QX/Com/Domain.h"
 #include "QX/Com/DomainTestSupport.h"
 #include "QX/Com/Model.h"
@@ -244,6 +246,34 @@ TEST_F(ControllerQx720Test, ExportWithoutAPadFailsBeforeItsSpaceCheck)
             << bank;
         EXPECT_FALSE(std::filesystem::exists(mWork.File("out.aif")));
     }
+}
+
+// Without the private temporary folder the import fails with its own text
+// before the coder writes anything (the coder's names would otherwise be
+// built on an empty folder name, in the working folder).
+TEST_F(ControllerQx720Test, ImportWithoutAPrivateTemporaryFolderFails)
+{
+    ASSERT_TRUE(QxTest::WriteQx310Card(Volume(), {}));
+    std::string const source = SoxFile("in.wav", CSamples(8820, 100), 1);
+    ASSERT_TRUE(QxTest::WriteFile(mWork.File("file"), QxTest::CBytes(1, 0)));
+    Select(0, 0);
+    auto const card = QxTest::SnapshotTree(Volume());
+    auto const work = QxTest::SnapshotTree(mWork.Path());
+    std::vector<std::string> here;
+    for (auto const& entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
+        here.push_back(entry.path().string());
+    GTTest::CScopedEnvironment const cache("XDG_CACHE_HOME", mWork.File("file").c_str());
+    QxDomainTest::CCapturedErrors errors;
+    EXPECT_EQ(0, mController.Import(source));
+    EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeImportFailed)}, errors.Texts());
+    EXPECT_EQ(card, QxTest::SnapshotTree(Volume()));
+    EXPECT_EQ(work, QxTest::SnapshotTree(mWork.Path()));
+    std::vector<std::string> after;
+    for (auto const& entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
+        after.push_back(entry.path().string());
+    std::sort(here.begin(), here.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(here, after);
 }
 
 // The pad's files are what the sound library's encoder makes of the samples;

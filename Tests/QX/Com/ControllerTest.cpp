@@ -6,12 +6,14 @@
 #include <filesystem>
 
 #include "GT/Com/FileFault.h"
+#include "GT/Linux/ScratchFolderSupport.h"
 #include "GT/Linux/FileSystem.h"
 #include "QX/Com/CardTestSupport.h"
 #include "QX/Com/ControllerQx310mk.h"
 #include "QX/Com/Domain.h"
 #include "QX/Com/DomainTestSupport.h"
 #include "QX/Com/ModelPersister.h"
+#include "QX/Com/Qx310CardSupport.h"
 #include "QX/Linux/CardFileUtility.h"
 #include "SL/Com/File/AudioFixtureSupport.h"
 
@@ -242,6 +244,42 @@ TEST_F(ControllerTest, DeleteWhoseRemovalCannotBeSyncedFails)
     EXPECT_EQ(PadNotification(), mView.Take());
     EXPECT_TRUE(mController.IsPadValid(2));
     EXPECT_FALSE(GT::IsFileValid(sample));
+}
+
+// Without the private temporary folder (its place taken by a file), an
+// operation that needs it fails with its own text, and nothing is written in
+// the program's folder or anywhere else in its place.
+TEST_F(ControllerTest, WithoutAPrivateTemporaryFolderOperationsFailWithTheirOwnText)
+{
+    MakeCardWithSample();
+    QxTest::CTempFolder elsewhere;
+    std::string const tone = elsewhere.File("tone.wav");
+    ASSERT_TRUE(QxTest::Sox({"-n", "-r", "44100", "-c", "1", "-t", "wavpcm", "-b", "16", tone, "synth", "0.2", "sine",
+                             "440"}));
+    ASSERT_TRUE(QxTest::WriteFile(elsewhere.File("file"), QxTest::CBytes(1, 0)));
+    QxTest::CQx310Pad pad;
+    pad.mRecord.mEnd = 500;
+    pad.mChannels = {QxTest::TestTone(500, 0.01, 9000, 1)};
+    ASSERT_TRUE(QxTest::WriteQx310Card(elsewhere.File("qx310"), {pad}));
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    CTree const card = SnapshotTree(mVolume.Path());
+    CTree const around = SnapshotTree(elsewhere.Path());
+    std::vector<std::string> const program = ListFolder(GT::GetModuleDirectoryNameX());
+    GTTest::CScopedEnvironment const cache("XDG_CACHE_HOME", elsewhere.File("file").c_str());
+    ASSERT_EQ("", QX::GetTemporaryDirectoryName());
+
+    EXPECT_FALSE(mController.Delete(2));
+    EXPECT_TRUE(mController.IsPadValid(2));
+    ASSERT_TRUE(mController.SelectCurrentPad(0));
+    EXPECT_EQ(0, mController.Import(tone));
+    EXPECT_EQ(0, mController.ImportQx310CardImage(elsewhere.File("qx310")));
+    EXPECT_EQ((std::vector<std::string>{"The deletion failed.", "The import failed.",
+                                        QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardConversionFailed)}),
+              mErrors.Texts());
+    EXPECT_FALSE(mController.IsPadValid(0));
+    EXPECT_EQ(card, SnapshotTree(mVolume.Path()));
+    EXPECT_EQ(around, SnapshotTree(elsewhere.Path()));
+    EXPECT_EQ(program, ListFolder(GT::GetModuleDirectoryNameX()));
 }
 
 TEST_F(ControllerTest, KludgeCopyTriesUntilTheAttemptsAreSpent)

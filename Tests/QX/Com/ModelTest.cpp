@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "GT/Linux/ScratchFolderSupport.h"
 #include "QX/Com/Model.h"
 #include "QX/Linux/CardFileUtility.h"
+#include "SL/Com/File/AudioFixtureSupport.h"
 
 namespace {
 
@@ -37,6 +39,15 @@ TEST(ModelTest, CardPathsFollowVolumeAndFileType)
     EXPECT_EQ("/Volumes/CARD/OSTREL/QX-310MK/PTN/PTN?????.BIN", model.GetPatternFilePathName());
     EXPECT_EQ(QX::GetTemporaryDirectoryName() + "/NAME", model.GetTemporarySampleFilePathName("NAME"));
     EXPECT_EQ(QX::GetTemporaryDirectoryName() + "/INFO", model.GetTemporarySampleInformationFilePathName("INFO"));
+    {
+        // Without the private temporary folder no path is built on the empty
+        // answer (which would name the root folder).
+        QxTest::CTempFolder scratch;
+        ASSERT_TRUE(QxTest::WriteFile(scratch.File("file"), QxTest::CBytes(1, 0)));
+        GTTest::CScopedEnvironment const cache("XDG_CACHE_HOME", scratch.File("file").c_str());
+        EXPECT_EQ("", model.GetTemporarySampleFilePathName("NAME"));
+        EXPECT_EQ("", model.GetTemporarySampleInformationFilePathName("INFO"));
+    }
 
     CModel q310(QX::eTargetQx310);
     q310.mCurrentVolumeName = "/v";
