@@ -1,9 +1,10 @@
 // A sound server that goes away and comes back, on the real ALSA rig: this
 // test starts its own JACK server (dummy driver, a name of its own, so that
-// the server scripts/test shares is left alone), plays through the player the
-// program uses on ALSA's "default" (a file PCM over plug over the JACK PCM),
-// ends the server while it plays, starts it again and waits for it with
-// jack_wait; the first play on the same player then plays to its end.
+// the server scripts/test shares is left alone) after a play has failed for
+// want of it, plays through the player the program uses on ALSA's "default"
+// (a file PCM over plug over the JACK PCM), ends the server while it plays,
+// starts it again and waits for it with jack_wait; the first play on the same
+// player then plays to its end.
 //
 // Skipped with a message where jackd or jack_wait is missing or the server
 // cannot start.
@@ -141,10 +142,6 @@ TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
     setenv("JACK_DEFAULT_SERVER", kServer.c_str(), 1);
     ASSERT_TRUE(AudioHardware::SelectBackend(AudioHardware::eBackendAlsa));
 
-    CJackServer server;
-    if (!server.Start(folder + "/jackd-return.log"))
-        GTEST_SKIP() << "jackd could not start (see " << folder << "/jackd-return.log)";
-
     QxTest::CTempFolder files;
     std::string const longer = files.Path() + "/long.wav";
     std::string const shorter = files.Path() + "/short.wav";
@@ -157,6 +154,14 @@ TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
 
     QX::CPlayer player(boost::make_shared<SL::CCaAudioDeviceFacade>());
     player.SetRingBufferTime(0.6);
+
+    // The program started before the server: the device cannot start yet,
+    // and once the server is there, the next play starts it.
+    player.PlayLinearWave(shorter);
+    EXPECT_FALSE(player.IsPlaying());
+    CJackServer server;
+    if (!server.Start(folder + "/jackd-return.log"))
+        GTEST_SKIP() << "jackd could not start (see " << folder << "/jackd-return.log)";
 
     // Playing; the server goes away while it plays: the playback ends.
     player.PlayLinearWave(longer);
