@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -97,14 +98,34 @@ bool CApplication::notify(QObject* receiver, QEvent* event)
 
 // ---- Message box ---------------------------------------------------------------
 
+namespace {
+
+// A message box takes its final size as it is shown; it is placed then,
+// before the window manager sees it.
+class CPlacedMessageBox : public QMessageBox {
+public:
+    explicit CPlacedMessageBox(QWidget* owner) : QMessageBox(owner), mOwner(owner) {}
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        CenterOnOwner(this, mOwner.data());
+    }
+
+private:
+    QPointer<QWidget> mOwner;
+};
+
+} // namespace
+
 std::int32_t CQtAlertPresenter::Alert(ITextDialog::EIcon icon, std::string const& heading, std::string const& text,
     CButtons const& buttons)
 {
     if (!HasWidgets())
         return -1;
     // A dialog of the window in front, centred on it.
-    QWidget* const owner = DialogOwner();
-    QMessageBox box(owner);
+    CPlacedMessageBox box(DialogOwner());
     switch (icon) {
     case ITextDialog::IconNote:
         box.setIcon(QMessageBox::Information);
@@ -140,9 +161,6 @@ std::int32_t CQtAlertPresenter::Alert(ITextDialog::EIcon icon, std::string const
     // Escape and the close button answer as the second button (Cancel or
     // No), or OK when there is only one.
     box.setEscapeButton(second != nullptr ? second : first);
-    // The box sets its final size as it is shown: it is placed after that.
-    box.show();
-    CenterOnOwner(&box, owner);
     box.exec();
     QAbstractButton* const clicked = box.clickedButton();
     if (clicked == first)

@@ -60,10 +60,11 @@ void CenterOnOwner(QWidget* dialog, QWidget const* owner)
     if (dialog == nullptr || screen == nullptr)
         return;
     QRect const area = screen->availableGeometry();
-    // Before it is first shown a window has no frame yet: the owner's
-    // frame stands in for it.
+    // Until the window manager has framed it a window has no frame: the
+    // owner's frame stands in for it.
     QSize frameExtra = dialog->frameGeometry().size() - dialog->size();
-    if (!dialog->testAttribute(Qt::WA_WState_Created) && owner != nullptr)
+    bool const framed = !frameExtra.isNull();
+    if (!framed && owner != nullptr)
         frameExtra = owner->frameGeometry().size() - owner->size();
     QRect frame(QPoint(0, 0), dialog->size() + frameExtra);
     frame.moveCenter(over.isValid() ? over.center() : area.center());
@@ -76,7 +77,12 @@ void CenterOnOwner(QWidget* dialog, QWidget const* owner)
         frame.moveLeft(area.left());
     if (frame.top() < area.top())
         frame.moveTop(area.top());
-    dialog->move(frame.topLeft());
+    // A window that exists on the display but has no frame yet is placed by
+    // its inside, which the frame will surround.
+    QPoint place = frame.topLeft();
+    if (!framed && owner != nullptr && dialog->testAttribute(Qt::WA_WState_Created))
+        place += owner->geometry().topLeft() - owner->frameGeometry().topLeft();
+    dialog->move(place);
 }
 
 // ---- Content ---------------------------------------------------------------

@@ -170,23 +170,36 @@ TEST_F(DialogsTest, DialogsOpenCentredOnTheirWindowAndWhollyOnTheScreen)
         {"at the top left", area.topLeft()},
         {"partly past the bottom right", area.bottomRight() - QPoint(100, 80)},
     };
+    // Under a window manager a window gets its frame a moment after it is
+    // shown.
+    auto const settle = [](QWidget* window) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1000 && (window->frameGeometry() == window->geometry() || waited.elapsed() < 100))
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
     auto const centred = [&main](QRect const& frame) {
         QPoint const offset = frame.center() - main.frameGeometry().center();
-        return offset.manhattanLength() <= 2;
+        return ::testing::AssertionResult(offset.manhattanLength() <= 2)
+            << "off by " << offset.x() << "," << offset.y();
     };
     auto const fits = [area](QRect const& frame) { return area.contains(frame); };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.mName);
         main.move(c.mAt);
         main.show();
-        QApplication::processEvents();
+        settle(&main);
+        QElapsedTimer placed;
+        placed.start();
+        while (main.frameGeometry().topLeft() != c.mAt && placed.elapsed() < 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         bool const room = area.contains(main.frameGeometry());
 
         {
             UL::CCarbonDialogHandler handler(1101, nullptr, "");
             UL::CWindow* const dialog = handler.GetDialog();
             dialog->show();
-            QApplication::processEvents();
+            settle(dialog);
             EXPECT_EQ(&main, dialog->parentWidget());
             EXPECT_TRUE(dialog->isWindow());
             EXPECT_EQ(Qt::Dialog, dialog->windowType());
@@ -198,14 +211,15 @@ TEST_F(DialogsTest, DialogsOpenCentredOnTheirWindowAndWhollyOnTheScreen)
 
         QWidget* parent = nullptr;
         QRect frame;
-        WhenModal<QMessageBox>([&parent, &frame](QMessageBox* box) {
+        WhenModal<QMessageBox>([&parent, &frame, &settle](QMessageBox* box) {
+            settle(box);
             parent = box->parentWidget();
             frame = box->frameGeometry();
             box->accept();
         });
         UL::CTextDialog().Ask(UL::ITextDialog::TypeOk, UL::ITextDialog::IconNote, std::string("Where am I?"));
         EXPECT_EQ(&main, parent);
-        EXPECT_TRUE(fits(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " in " << area.width() << "x" << area.height();
+        EXPECT_TRUE(fits(frame));
         if (room) {
             EXPECT_TRUE(centred(frame));
         }
