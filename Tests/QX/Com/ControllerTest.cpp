@@ -397,49 +397,6 @@ TEST_F(ControllerTest, PeekWaveRefusesWhatTheReadersRefuse)
     EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
 }
 
-TEST_F(ControllerTest, CardFileReplacerPutsEverythingBackUntilCommitted)
-{
-    std::string const card = mVolume.File("card");
-    std::string const work = mVolume.File("work");
-    ASSERT_TRUE(GT::MakeDirectory(card, false));
-    ASSERT_TRUE(GT::MakeDirectory(work, false));
-    auto prepare = [&]() {
-        ASSERT_TRUE(QxTest::WriteFile(card + "/L", QxTest::ToBytes("old left")));
-        ASSERT_TRUE(QxTest::WriteFile(card + "/R", QxTest::ToBytes("old right")));
-        ASSERT_TRUE(QxTest::WriteFile(work + "/newL", QxTest::ToBytes("new left")));
-    };
-    prepare();
-    CTree const cardBefore = SnapshotTree(card);
-    CTree const workBefore = SnapshotTree(work);
-    {
-        AController::CCardFileReplacer replacer;
-        ASSERT_TRUE(replacer.Install(work + "/newL", card + "/L"));
-        ASSERT_TRUE(replacer.SetAside(card + "/R"));
-        EXPECT_EQ(QxTest::ToBytes("new left"), QxTest::ReadFile(card + "/L"));
-        EXPECT_FALSE(GT::IsFileValid(card + "/R"));
-        EXPECT_FALSE(replacer.Install(work + "/missing", card + "/X"));
-        // Destroyed without Commit: the card and the prepared file are back.
-    }
-    EXPECT_EQ(cardBefore, SnapshotTree(card));
-    EXPECT_EQ(workBefore, SnapshotTree(work));
-
-    // A folder at the destination is never set aside.
-    ASSERT_TRUE(GT::MakeDirectory(card + "/D", false));
-    {
-        AController::CCardFileReplacer replacer;
-        EXPECT_FALSE(replacer.Install(work + "/newL", card + "/D"));
-    }
-    ASSERT_TRUE(GT::RemoveDirectoryX(card + "/D"));
-
-    AController::CCardFileReplacer replacer;
-    ASSERT_TRUE(replacer.Install(work + "/newL", card + "/L"));
-    ASSERT_TRUE(replacer.SetAside(card + "/R"));
-    replacer.Commit();
-    EXPECT_EQ(std::vector<std::string>{"L"}, ListFolder(card));
-    EXPECT_EQ(QxTest::ToBytes("new left"), QxTest::ReadFile(card + "/L"));
-    EXPECT_TRUE(ListFolder(work).empty());
-}
-
 TEST_F(ControllerTest, CreateBuildsTheControllerOfTheTarget)
 {
     CModel mk(QX::eTargetQx310mk);

@@ -9,6 +9,7 @@
 #include "GT/Com/FileFault.h"
 #include "GT/Com/Progress.h"
 #include "GT/Linux/FileSystem.h"
+#include "QX/Com/CardTestSupport.h"
 #include "QX/Linux/CardFileUtility.h"
 #include "SL/Com/File/AudioFixtureSupport.h"
 
@@ -190,6 +191,50 @@ TEST(CardFileUtilityTest, CopyCutsTheReservationOfASourceThatShrank)
     ASSERT_TRUE(copied);
     EXPECT_EQ(1u, CountOf(operations, GT::FileFault::eOperationTrim));
     EXPECT_EQ(Pattern(300000), QxTest::ReadFile(folder.File("copy")));
+}
+
+TEST(CardFileUtilityTest, CardFileReplacerPutsEverythingBackUntilCommitted)
+{
+    CTempFolder volume;
+    std::string const card = volume.File("card");
+    std::string const work = volume.File("work");
+    ASSERT_TRUE(GT::MakeDirectory(card, false));
+    ASSERT_TRUE(GT::MakeDirectory(work, false));
+    auto prepare = [&]() {
+        ASSERT_TRUE(QxTest::WriteFile(card + "/L", QxTest::ToBytes("old left")));
+        ASSERT_TRUE(QxTest::WriteFile(card + "/R", QxTest::ToBytes("old right")));
+        ASSERT_TRUE(QxTest::WriteFile(work + "/newL", QxTest::ToBytes("new left")));
+    };
+    prepare();
+    QxDomainTest::CTree const cardBefore = QxDomainTest::SnapshotTree(card);
+    QxDomainTest::CTree const workBefore = QxDomainTest::SnapshotTree(work);
+    {
+        QX::CCardFileReplacer replacer;
+        ASSERT_TRUE(replacer.Install(work + "/newL", card + "/L"));
+        ASSERT_TRUE(replacer.SetAside(card + "/R"));
+        EXPECT_EQ(QxTest::ToBytes("new left"), QxTest::ReadFile(card + "/L"));
+        EXPECT_FALSE(GT::IsFileValid(card + "/R"));
+        EXPECT_FALSE(replacer.Install(work + "/missing", card + "/X"));
+        // Destroyed without Commit: the card and the prepared file are back.
+    }
+    EXPECT_EQ(cardBefore, QxDomainTest::SnapshotTree(card));
+    EXPECT_EQ(workBefore, QxDomainTest::SnapshotTree(work));
+
+    // A folder at the destination is never set aside.
+    ASSERT_TRUE(GT::MakeDirectory(card + "/D", false));
+    {
+        QX::CCardFileReplacer replacer;
+        EXPECT_FALSE(replacer.Install(work + "/newL", card + "/D"));
+    }
+    ASSERT_TRUE(GT::RemoveDirectoryX(card + "/D"));
+
+    QX::CCardFileReplacer replacer;
+    ASSERT_TRUE(replacer.Install(work + "/newL", card + "/L"));
+    ASSERT_TRUE(replacer.SetAside(card + "/R"));
+    replacer.Commit();
+    EXPECT_EQ(std::vector<std::string>{"L"}, QxDomainTest::ListFolder(card));
+    EXPECT_EQ(QxTest::ToBytes("new left"), QxTest::ReadFile(card + "/L"));
+    EXPECT_TRUE(QxDomainTest::ListFolder(work).empty());
 }
 
 TEST(CardFileUtilityTest, FreeSpaceOfTheNearestExistingFolder)
