@@ -39,6 +39,20 @@ add_custom_command(OUTPUT ${QX_RESOURCE_DIR}/Help.html
 add_custom_target(QxResources ALL DEPENDS ${QX_RESOURCE_FILES} ${QX_RESOURCE_DIR}/StringLists.txt
   ${QX_RESOURCE_DIR}/Help.html)
 
+# The installed resources: the same files under the given folder of the
+# prefix, the desktop entry in share/applications and the icon as the desktop
+# theme's 128-pixel application icon.
+function(qx_install_resources folder)
+  install(FILES ${QX_RESOURCE_DIR}/App.icns ${QX_RESOURCE_DIR}/StringLists.txt ${QX_RESOURCE_DIR}/Help.html
+    DESTINATION ${folder})
+  install(FILES ${QX_RESOURCE_DIR}/Bitmap/Pads64.bmp ${QX_RESOURCE_DIR}/Bitmap/Background.bmp
+    DESTINATION ${folder}/Bitmap)
+  install(FILES ${CMAKE_SOURCE_DIR}/Executable/Linux/Resources/qx-card-utility.desktop
+    DESTINATION share/applications)
+  install(FILES ${QX_RESOURCE_DIR}/App.icns DESTINATION share/icons/hicolor/128x128/apps
+    RENAME qx-card-utility.png)
+endfunction()
+
 # Every program of the top folder, the tests included, finds the resources
 # beside itself however it is built. Programs are defined after this file is
 # included, so they are attached at the end of the folder's processing.

@@ -1,4 +1,5 @@
-// The program: the application object runs until the user quits.
+// The program: the application object runs until the user quits. The
+// status is 0, or 1 when the program could not start.
 
 #include "Linux/Source/TrellinApp.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
@@ -7,9 +8,12 @@ int main(int argc, char** argv)
 {
     // Sound goes to the system's default output through ALSA.
     AudioHardware::SelectBackend(AudioHardware::eBackendAlsa);
+    bool started = false;
     {
         CTrellinApp application(argc, argv);
         application.Run();
+        started = application.GetStartupFailure().empty();
     }
-    return 0;
+    // A start-up that failed has said why; the status tells the caller.
+    return started ? 0 : 1;
 }

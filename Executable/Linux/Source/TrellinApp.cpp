@@ -1,13 +1,19 @@
 #include "Linux/Source/TrellinApp.h"
 
 #include <QGuiApplication>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "GT/Linux/FileSystem.h"
+#include "GT/Linux/ResourceFolder.h"
 #include "Linux/Source/MainWindow.h"
 #include "Linux/Source/VolumePopup.h"
 #include "QX/Com/Domain.h"
+#include "UL/Com/Exception.h"
 #include "UL/Com/StringList.h"
+#include "UL/Com/TextDialog.h"
+#include "UL/Linux/Barrier.h"
 #include "UL/Linux/BundleIconView.h"
 #include "UL/Linux/Controls.h"
 #include "UL/Linux/DialogHandler.h"
@@ -59,6 +65,57 @@ public:
     }
 };
 
+// The state-bitmap factory of the program's bitmap folder, which remembers
+// the bitmaps it made so that start-up can tell which pictures did not load.
+class CCheckedStateBitmapFactory : public UL::CStateBitmapFactory {
+public:
+    explicit CCheckedStateBitmapFactory(std::string const& folder) : UL::CStateBitmapFactory(folder) {}
+
+    boost::shared_ptr<UL::AStateBitmap> Create(
+        std::string const& name, std::int32_t stateCount, bool horizontal, bool doubled) override
+    {
+        boost::shared_ptr<UL::AStateBitmap> const bitmap =
+            UL::CStateBitmapFactory::Create(name, stateCount, horizontal, doubled);
+        mMade.push_back(bitmap);
+        return bitmap;
+    }
+
+    // The picture files of the bitmaps that are not loaded.
+    std::vector<std::string> GetMissingFiles() const
+    {
+        std::vector<std::string> missing;
+        for (boost::shared_ptr<UL::AStateBitmap> const& bitmap : mMade) {
+            GT::CSizeT<std::int32_t> const size = bitmap->GetSize();
+            if (size.width <= 0 || size.height <= 0) {
+                missing.push_back(GetDirectoryPathName() + bitmap->GetName() + UL::CStateBitmap::ExtensionName());
+            }
+        }
+        return missing;
+    }
+
+private:
+    std::vector<boost::shared_ptr<UL::AStateBitmap> > mMade;
+};
+
+std::string Describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (std::exception const& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// True when windows are shown on a screen someone can see; Qt's offscreen
+// and minimal platforms have none.
+bool HasDisplay()
+{
+    QString const platform = QGuiApplication::platformName();
+    return !platform.isEmpty() && platform != "offscreen" && platform != "minimal";
+}
+
 } // namespace
 
 CTrellinApp::CTrellinApp(int& argc, char** argv) : UL::CApplication(argc, argv), mHelpItemIndex(0)
@@ -86,10 +143,35 @@ void CTrellinApp::RegisterClasses()
 
 void CTrellinApp::Initialize()
 {
+    mStartupFailure.clear();
+    try {
+        StartUp();
+    } catch (...) {
+        delete FindMainWindow();
+        mStartupFailure = "The program could not make its main window: " + Describe(std::current_exception());
+    }
+    if (!mStartupFailure.empty()) {
+        ReportStartupFailure();
+    }
+}
+
+void CTrellinApp::StartUp()
+{
     mDomain.reset(new QX::CDomain(QX::eTargetQx310mk));
     {
-        UL::CStateBitmapFactory factory(GT::GetModuleDirectoryNameX() + "/Bitmap/");
+        CCheckedStateBitmapFactory factory(GT::GetResourcePath("Bitmap") + "/");
         mDomain->Initialize(factory);
+        // The pads and the matrix are drawn only from their pictures: without
+        // them the window would show an empty pad area.
+        std::vector<std::string> const missing = factory.GetMissingFiles();
+        if (!missing.empty()) {
+            mStartupFailure = "The program cannot show its pads without these pictures, which are missing or "
+                              "unreadable:";
+            for (std::string const& file : missing) {
+                mStartupFailure += "\n" + file;
+            }
+            return;
+        }
     }
 
     // The Help menu is the program's own: its first free index is 1.
@@ -103,6 +185,21 @@ void CTrellinApp::Initialize()
                              });
     window->Initialize(mDomain.get());
     window->show();
+}
+
+void CTrellinApp::ReportStartupFailure()
+{
+    std::fprintf(stderr, "%s\n", mStartupFailure.c_str());
+    std::fflush(stderr);
+    // A box only where someone can see it: without a display nothing would
+    // ever close it.
+    if (HasDisplay()) {
+        UL::Guarded([this] {
+            UL::CTextDialog().Ask(UL::ITextDialog::TypeOk, UL::ITextDialog::IconStop, mStartupFailure);
+        });
+    }
+    // The event loop ends with a failure status.
+    QCoreApplication::exit(1);
 }
 
 UL::CommandT CTrellinApp::ToHelpCommand(std::uint16_t helpItemIndex)
@@ -164,7 +261,7 @@ void CTrellinApp::OpenHelp()
         if (name.empty()) {
             return;
         }
-        std::string const path = GT::GetModuleDirectoryNameX() + "/" + name;
+        std::string const path = GT::GetResourcePath(name);
         if (!GT::IsFileValid(path)) {
             return;
         }

@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <string>
 
 #include "UL/Linux/Application.h"
 
@@ -30,7 +31,10 @@ public:
     // domain is finalised (preferences stored) and released.
     ~CTrellinApp() override;
 
-    // Start-up, run by the event loop's first turn.
+    // Start-up, run by the event loop's first turn. A start-up that cannot
+    // show the main window with its pictures says why on standard error and,
+    // where there is a display, in a box, and ends the event loop with
+    // status 1.
     void Initialize() override;
     bool ObeyCommand(UL::CommandT command, void* param) override;
     void FindCommandStatus(UL::CommandT command, bool& enabled) override;
@@ -55,7 +59,14 @@ public:
     // than once in one process.
     void Shutdown();
 
+    // Why the last start-up failed; empty when it did not.
+    std::string const& GetStartupFailure() const { return mStartupFailure; }
+
 private:
+    void StartUp();
+    void ReportStartupFailure();
+
     boost::shared_ptr<QX::CDomain> mDomain;
     std::uint16_t mHelpItemIndex;
+    std::string mStartupFailure;
 };

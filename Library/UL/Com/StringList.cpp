@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-#include "GT/Linux/FileSystem.h"
+#include "GT/Linux/ResourceFolder.h"
 #include "GT/Linux/UserLocale.h"
 
 namespace UL {
@@ -102,7 +102,7 @@ std::string GetIndString(std::int16_t listId, std::int16_t index)
     if (!state.loaded) {
         state.loaded = true;
         CItems items = state.items;
-        if (ReadFile(GT::GetModuleDirectoryNameX() + "/" + StringListFileName(), items))
+        if (ReadFile(GT::GetResourcePath(StringListFileName()), items))
             state.items.swap(items);
     }
     auto const found = state.items.find(std::make_pair(static_cast<int>(listId), static_cast<int>(index)));

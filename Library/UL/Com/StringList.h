@@ -7,8 +7,9 @@
 // texts) are compiled in. Item 1 of list 1001 follows the user's messages
 // locale (LC_ALL, LC_MESSAGES, LANG): "Japanese" for a Japanese one, else
 // "English"; the defaults are made at the first call and again by
-// ResetToDefaults and Reload. A text file "StringLists.txt" beside the program may
-// override single items, one per line:
+// ResetToDefaults and Reload. A text file "StringLists.txt" among the
+// program's resources (GT::GetResourcePath) may override single items, one
+// per line:
 //
 //     <list id> <item index> <text up to the line end>
 //

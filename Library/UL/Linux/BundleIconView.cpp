@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "GT/Com/String.h"
-#include "GT/Linux/FileSystem.h"
+#include "GT/Linux/ResourceFolder.h"
 #include "UL/Linux/Barrier.h"
 
 namespace UL {
@@ -28,8 +28,9 @@ std::string CBundleIconView::ResourcePath(std::string const& name)
         base.erase(base.size() - extension.size());
     if (base.empty() || base.find('/') != std::string::npos)
         return std::string();
-    std::string const folder = sResourceDirectory.empty() ? GT::GetModuleDirectoryNameX() : sResourceDirectory;
-    return folder + "/" + base + extension;
+    if (sResourceDirectory.empty())
+        return GT::GetResourcePath(base + extension);
+    return sResourceDirectory + "/" + base + extension;
 }
 
 bool CBundleIconView::LoadBundleIcnsFile(char const* name, bool refresh)

@@ -1,7 +1,7 @@
 #pragma once
 
 // A pane that shows an icon picture of the program's resources (the files
-// beside the program), centred both ways.
+// that GT::GetResourcePath finds), centred both ways.
 
 #include <string>
 
@@ -16,7 +16,7 @@ public:
     ~CBundleIconView() override;
 
     // Loads the resource "<name without .icns>" of type icns, that is the
-    // file "<name>.icns" beside the program (any picture format Qt reads by
+    // file "<name>.icns" among the resources (any picture format Qt reads by
     // content). A name ending in ".icns" in any case loses that ending; a
     // null or empty name, or one that is then empty, fails. With refresh the
     // pane redraws at once. True when the icon was loaded.
