@@ -50,6 +50,7 @@ bool FitsOnAvailableScreen(QRect const& rect)
 // How long a restored window waits for the window manager to frame it.
 int const kPlacementPollMilliseconds = 20;
 int const kPlacementPolls = 500;
+int const kPlacementNudgePolls = 25;
 
 } // namespace
 
@@ -512,8 +513,15 @@ void CMainWindow::KeepRestoredPosition()
     // screen, the frame goes where it was stored. A window that gets no frame
     // is where it belongs already.
     QWindow* const handle = windowHandle();
-    bool const framed = handle != nullptr && handle->isExposed() && !handle->frameMargins().isNull();
+    bool const exposed = handle != nullptr && handle->isExposed();
+    bool const framed = exposed && !handle->frameMargins().isNull();
     if (!framed && ++mPlacementPolls < kPlacementPolls) {
+        if (exposed && mPlacementPolls % kPlacementNudgePolls == 0) {
+            // The window system reports the frame when the window is
+            // configured; a window framed after it last was is asked to
+            // stay where it is, which configures it again.
+            move(pos());
+        }
         return;
     }
     mPlacementTimer.stop();
