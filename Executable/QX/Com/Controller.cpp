@@ -24,6 +24,8 @@ namespace QX {
 namespace {
 
 const std::int32_t kCopyAttempts = 102;
+// Card operations running now (all on the main thread).
+std::int32_t sRunningOperations = 0;
 const std::int32_t kCopyDelayMilliseconds = 200;
 
 // Whether the file readers can read the samples of a peeked file: its own
@@ -73,6 +75,21 @@ AController::CProgressUiJanitor::CProgressUiJanitor(GT::IProgress& progress) : m
 AController::CProgressUiJanitor::~CProgressUiJanitor()
 {
     mProgress.Stop();
+}
+
+AController::COperationGuard::COperationGuard()
+{
+    ++sRunningOperations;
+}
+
+AController::COperationGuard::~COperationGuard()
+{
+    --sRunningOperations;
+}
+
+bool AController::COperationGuard::IsAnyRunning()
+{
+    return sRunningOperations > 0;
 }
 
 // ---- Construction ----------------------------------------------------------
@@ -180,6 +197,18 @@ bool AController::SelectCurrentVolume(std::string const& path, std::int32_t bank
         // A stored bank from another card or an older run may lie outside
         // this card's banks.
         loaded->mCurrentBankId = (bank >= 0 && bank < loaded->mTargetDescriptor.GetBankCount()) ? bank : 0;
+        if (!COperationGuard::IsAnyRunning()) {
+            // An import cut off while copying (the card pulled out) leaves
+            // its file under the temporary name; no import can be using it
+            // now. Only that name: hidden backups and staged copies look
+            // alike to a clean-up, and one of them may be the only copy.
+            std::string const leftover =
+                loaded->ToCardTemporarySampleFilePathName(sTemporarySampleFileName);
+            // (The general tools' removal takes a file or a link, never a folder.)
+            if (GT::RemoveFile(leftover)) {
+                SyncDirectoryOf(leftover);
+            }
+        }
         SetModel(*loaded);
         return true;
     }
@@ -252,6 +281,7 @@ bool AController::CreateCurrentVolume(std::string const& path)
 
 bool AController::Delete(std::int32_t pad)
 {
+    COperationGuard const running;
     UL::CWaitCursor const cursor;
     StopPlayer();
     CTemporaryFileJanitor janitor;
@@ -389,6 +419,30 @@ bool AController::KludgeCopyFile(std::string const& source, std::string const& d
         }
     }
     return false;
+}
+
+bool AController::SaveModelAtomically(CModel const& model, std::string const& path)
+{
+    std::string const sibling = MakeSiblingTemporaryPathName(path);
+    if (!CModelPersister().Save(model, sibling) || !SyncFile(sibling) || !GT::Rename(sibling, path)) {
+        GT::RemoveFile(sibling);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t AController::ToAllocatedByteSize(std::int64_t size, std::int64_t blockSize)
+{
+    if (blockSize <= 1 || size <= 0) {
+        return size;
+    }
+    return (size + blockSize - 1) / blockSize * blockSize;
+}
+
+std::int64_t AController::GetBlockSize(std::string const& path)
+{
+    std::int64_t size = 1;
+    return GT::GetDriveBlockSize(path, size) ? size : 1;
 }
 
 boost::shared_ptr<GT::IProgress> AController::CreateProgressUi()

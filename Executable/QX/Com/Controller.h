@@ -66,6 +66,19 @@ public:
     // unless committed (QX/Linux/CardFileUtility.h).
     typedef QX::CCardFileReplacer CCardFileReplacer;
 
+    // Marks a card operation (import, export, delete, conversion) as running
+    // for as long as it lives; selecting a card clears its leftovers only
+    // while none runs.
+    class COperationGuard {
+    public:
+        COperationGuard();
+        ~COperationGuard();
+        COperationGuard(COperationGuard const&) = delete;
+        COperationGuard& operator=(COperationGuard const&) = delete;
+
+        static bool IsAnyRunning();
+    };
+
     // The copy behind KludgeCopyFile: (source, destination, open permissions).
     typedef boost::function<bool(std::string const&, std::string const&, bool)> FCopyFile;
 
@@ -106,7 +119,9 @@ public:
 
     // Loads the volume's pad-information file; a bank outside the card's
     // banks selects bank 0. Without a card there, reports (when asked) that
-    // the drive is not for the target and empties the model.
+    // the drive is not for the target and empties the model. While no card
+    // operation runs, the card's temporary sample file that an interrupted
+    // import left behind is removed.
     bool SelectCurrentVolume(std::string const& path, std::int32_t bank, bool report);
     // The model's own volume and bank again, reporting a failure.
     bool SelectCurrentVolume();
@@ -143,6 +158,16 @@ protected:
     // "Copying i/n". 1 done, 2 cancelled, 0 failed (nothing reported).
     std::int32_t CopyOntoCard(std::vector<std::string> const& files, GT::IProgress& progress,
                               CTemporaryFileJanitor& janitor, std::vector<std::string>& cardFiles);
+    // Writes the model's pad-information file at the path through a synced
+    // sibling renamed over it: the path holds the old file or the new one.
+    // False with the old file in place; the caller syncs the folder once
+    // the new one is there (what it does next depends on that answer).
+    static bool SaveModelAtomically(CModel const& model, std::string const& path);
+    // The bytes a file of that size takes on the volume holding the path:
+    // its size rounded up to the volume's block (unrounded when the block is
+    // unknown).
+    static std::int64_t ToAllocatedByteSize(std::int64_t size, std::int64_t blockSize);
+    static std::int64_t GetBlockSize(std::string const& path);
     // The domain's progress window, or a sink that does nothing without one.
     virtual boost::shared_ptr<GT::IProgress> CreateProgressUi();
 

@@ -1,5 +1,6 @@
 #include "QX/Com/ControllerQx310mk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -136,6 +137,58 @@ bool ConformFormAiff(boost::shared_ptr<std::istream> in, std::string const& path
     return WriteFromStart(conformed, path);
 }
 
+// Whether the file holds every whole frame its header declares. The readers
+// hand out the whole frames present, so a cut file would otherwise be
+// imported silently shortened; a partial last frame inside the declared
+// size is no shortfall. False also when the header cannot be read.
+bool HoldsDeclaredFrames(std::string const& path, SL::CWaveFileFormat const& format)
+{
+    boost::shared_ptr<std::istream> const in = SL::CFileDataSource(path, false).CreateInputStream();
+    if (!in) {
+        return false;
+    }
+    std::int64_t frameBytes = 0;
+    std::int64_t declared = 0;
+    std::int64_t present = 0;
+    if (format == SL::CWaveFileFormat::RiffWave) {
+        typedef SL::CRiffWaveFileChunks W;
+        SL::CRiffWaveDto dto(CFactoryPtr(new W::CRiffWaveChunk::CDefaultChunkFactory(false)));
+        if (!dto.Read(*in)) {
+            return false;
+        }
+        boost::shared_ptr<W::CFormatChunk> const header =
+            boost::dynamic_pointer_cast<W::CFormatChunk>(dto.FindSubstance(W::CFormatChunk::sId));
+        boost::shared_ptr<W::CDataChunk> const data =
+            boost::dynamic_pointer_cast<W::CDataChunk>(dto.FindSubstance(W::CDataChunk::sId));
+        if (!header || !data) {
+            return false;
+        }
+        frameBytes = static_cast<std::int64_t>(header->mChannelCount) * ((header->mBitsPerSample + 7) / 8);
+        declared = data->GetReadSize();
+        present = data->GetSize();
+    } else {
+        typedef SL::CFormAiffFileChunks A;
+        SL::CFormAiffDto dto(CFactoryPtr(new A::CFormAiffChunk::CDefaultChunkFactory(false)));
+        if (!dto.Read(*in)) {
+            return false;
+        }
+        boost::shared_ptr<A::CCommonChunk> const common =
+            boost::dynamic_pointer_cast<A::CCommonChunk>(dto.FindSubstance(A::CCommonChunk::sId));
+        boost::shared_ptr<A::CSoundDataChunk> const sound =
+            boost::dynamic_pointer_cast<A::CSoundDataChunk>(dto.FindSubstance(A::CSoundDataChunk::sId));
+        if (!common || !sound) {
+            return false;
+        }
+        frameBytes = static_cast<std::int64_t>(common->mChannelCount) * ((common->mSampleSize + 7) / 8);
+        // The samples begin after the chunk's own offset.
+        std::int64_t const offset = sound->mOffset;
+        declared = std::max<std::int64_t>(0, sound->GetReadSize() - offset);
+        present = std::max<std::int64_t>(0, static_cast<std::int64_t>(sound->GetSize()) - offset);
+    }
+    // A frame size the readers cannot use is theirs to refuse.
+    return frameBytes <= 0 || present / frameBytes >= declared / frameBytes;
+}
+
 // Removes the pad's files of another type: every file in the sample's folder
 // with the sample's base name but another name. Failures are ignored.
 void RemoveOtherFileTypes(std::string const& sample)
@@ -208,142 +261,200 @@ std::int32_t CControllerQx310mk::Export(std::string const&, SL::CWaveFileFormat 
     return 0;
 }
 
+struct CControllerQx310mk::CImportSource {
+    std::string mPath;
+    SL::CWaveFileFormat mFormat;
+    std::int32_t mBank;
+    std::int32_t mPad;
+};
+
+struct CControllerQx310mk::CImportWork {
+    explicit CImportWork(CModel const& model) : mCopy(model), mFrames(0), mStereo(false) {}
+
+    CTemporaryFileJanitor mJanitor;
+    boost::shared_ptr<GT::IProgress> mProgress;
+    CModel mCopy;              // the model with the pad's new parameter
+    std::string mTemporary;    // the converted file in the temporary folder
+    std::int32_t mFrames;
+    bool mStereo;
+    std::string mCardTemporary;  // the new sample on the card, under the temporary name
+    std::string mStaged;         // the new pad-information file beside the card's
+};
+
 std::int32_t CControllerQx310mk::Import(std::string const& path)
 {
+    return ImportReporting(path).mStatus;
+}
+
+CControllerQx310mk::COutcome CControllerQx310mk::ImportReporting(std::string const& path)
+{
+    COperationGuard const running;
     UL::CWaitCursor const cursor;
     StopPlayer();
-    std::int32_t const bank = GetCurrentBankId();
-    std::int32_t const pad = GetCurrentPadId();
-    if (bank < 0 || pad < 0 || pad >= TargetDescriptor().GetPadsPerBank()) {
-        // No pad of a selected card to import onto.
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
-    }
-
-    // The checks: nothing is written and no view changes for a refused file.
-    CPeekResult const peek = PeekWave(path);
-    if (!peek.first || !CanImport(*peek.first)) {
-        CDomain::HandleError(eCodeUnsupportedQx310mkWave);
-        return 0;
-    }
-    SL::CWaveFileFormat const sourceFormat = peek.second;
-    std::int64_t const channels = static_cast<std::int64_t>(peek.first->Channels().size());
-    std::int32_t const frames = ToTargetFrameCount(*peek.first);
-    if (static_cast<double>(frames) / kTargetSampleRate < nMinimumQx310mkSampleDuration) {
-        CDomain::HandleError(eCodeUnsupportedQx310mkWave);
-        return 0;
-    }
-    // Header and samples must be addressable by a signed 32-bit position.
-    if (kHeaderSize + static_cast<std::int64_t>(frames) * channels * kBytesPerSample >
-        std::numeric_limits<std::int32_t>::max()) {
-        CDomain::HandleError(eCodeUnsupportedQx310mkWave);
-        return 0;
-    }
-    std::uint64_t freeBytes = 0;
-    if (GetVolumeFreeSpace(GetCurrentVolumeName(), freeBytes) &&
-        static_cast<std::uint64_t>(ComputeImportedWaveByteSize(*peek.first, sourceFormat)) > freeBytes) {
-        CDomain::HandleError(eCodeCardFull);
-        return 0;
+    CImportSource source;
+    COutcome outcome = CheckImport(path, source);
+    if (!outcome.IsDone()) {
+        // A refused file changes nothing, not even a view.
+        CDomain::HandleError(outcome.mCode);
+        return outcome;
     }
 
     // From here every exit stops the progress, updates the views and removes
     // the temporary files, in that order.
-    CTemporaryFileJanitor janitor;
+    CImportWork work(Model());
     CViewNotifier const notify(*this, true);
-    boost::shared_ptr<GT::IProgress> const progress = CreateProgressUi();
-    progress->SetTitle(CDomain::sTextCodeTable.ToText(eCodeImporting));
-    progress->SetCancelable(true);
-    CProgressUiJanitor const progressJanitor(*progress);
-    progress->SetText(std::string("Bank ") + static_cast<char>('A' + bank) + " / Pad " +
-                      GT::FormatString("%d", static_cast<int>(pad + 1)));
+    work.mProgress = CreateProgressUi();
+    work.mProgress->SetTitle(CDomain::sTextCodeTable.ToText(eCodeImporting));
+    work.mProgress->SetCancelable(true);
+    CProgressUiJanitor const progressJanitor(*work.mProgress);
+    work.mProgress->SetText(std::string("Bank ") + static_cast<char>('A' + source.mBank) + " / Pad " +
+                            GT::FormatString("%d", static_cast<int>(source.mPad + 1)));
 
-    std::string const temporary = Model().GetTemporarySampleFilePathName(sTemporarySampleFileName);
-    janitor.RegisterTemporaryFilePathName(temporary);
-    if (!CSampleRateConverter(*progress).Convert(path, temporary, sourceFormat)) {
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
+    outcome = ConvertSource(source, work);
+    if (outcome.IsDone()) {
+        outcome = StageOnCard(source, work);
     }
-    if (progress->IsCanceled()) {
-        return 2;
+    if (outcome.IsDone()) {
+        outcome = SwitchCard(source, work);
+    }
+    if (outcome.mStatus == 0) {
+        CDomain::HandleError(outcome.mCode);
+    }
+    return outcome;
+}
+
+CControllerQx310mk::COutcome CControllerQx310mk::CheckImport(std::string const& path, CImportSource& source) const
+{
+    source.mPath = path;
+    source.mBank = GetCurrentBankId();
+    source.mPad = GetCurrentPadId();
+    if (source.mBank < 0 || source.mPad < 0 || source.mPad >= TargetDescriptor().GetPadsPerBank()) {
+        // No pad of a selected card to import onto.
+        return COutcome::Failed(eCodeImportFailed);
+    }
+    CPeekResult const peek = PeekWave(path);
+    if (!peek.first || !CanImport(*peek.first)) {
+        return COutcome::Failed(eCodeUnsupportedQx310mkWave);
+    }
+    source.mFormat = peek.second;
+    std::int64_t const channels = static_cast<std::int64_t>(peek.first->Channels().size());
+    std::int32_t const frames = ToTargetFrameCount(*peek.first);
+    if (static_cast<double>(frames) / kTargetSampleRate < nMinimumQx310mkSampleDuration) {
+        return COutcome::Failed(eCodeUnsupportedQx310mkWave);
+    }
+    // Header and samples must be addressable by a signed 32-bit position.
+    if (kHeaderSize + static_cast<std::int64_t>(frames) * channels * kBytesPerSample >
+        std::numeric_limits<std::int32_t>::max()) {
+        return COutcome::Failed(eCodeUnsupportedQx310mkWave);
+    }
+    if (!HoldsDeclaredFrames(path, source.mFormat)) {
+        return COutcome::Failed(eCodeImportFailed);
+    }
+    // The staged road holds the new sample beside the old one and the new
+    // pad-information file beside the old one, each in whole blocks.
+    std::string const& volume = GetCurrentVolumeName();
+    std::uint64_t freeBytes = 0;
+    if (GetVolumeFreeSpace(volume, freeBytes)) {
+        std::int64_t const block = GetBlockSize(volume);
+        std::int64_t const staged =
+            ToAllocatedByteSize(ComputeImportedWaveByteSize(*peek.first, source.mFormat), block) +
+            ToAllocatedByteSize(TargetDescriptor().GetSampleInformationFileByteSize(), block);
+        if (static_cast<std::uint64_t>(staged) > freeBytes) {
+            return COutcome::Failed(eCodeCardFull);
+        }
+    }
+    return COutcome::Done();
+}
+
+CControllerQx310mk::COutcome CControllerQx310mk::ConvertSource(CImportSource const& source, CImportWork& work)
+{
+    GT::IProgress& progress = *work.mProgress;
+    work.mTemporary = Model().GetTemporarySampleFilePathName(sTemporarySampleFileName);
+    work.mJanitor.RegisterTemporaryFilePathName(work.mTemporary);
+    if (!CSampleRateConverter(progress).Convert(source.mPath, work.mTemporary, source.mFormat)) {
+        return COutcome::Failed(eCodeImportFailed);
+    }
+    if (progress.IsCanceled()) {
+        return COutcome::Cancelled();
     }
     // The converter's run closes the window when it ends; the copy and the
     // last steps show it again (the closing steps stop it once more).
-    progress->Start();
-    CPeekResult const converted = PeekWave(temporary);
+    progress.Start();
+    CPeekResult const converted = PeekWave(work.mTemporary);
     if (!converted.first) {
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
+        return COutcome::Failed(eCodeImportFailed);
     }
-    std::int32_t const convertedFrames = static_cast<std::int32_t>(converted.first->GetLocation().GetLength());
-    bool const stereo = converted.first->Channels().size() == 2;
-    if (!ConformQx310mkWaveFileConstraint(temporary, TargetDescriptor().ToIndex(bank, pad))) {
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
+    work.mFrames = static_cast<std::int32_t>(converted.first->GetLocation().GetLength());
+    work.mStereo = converted.first->Channels().size() == 2;
+    if (!ConformQx310mkWaveFileConstraint(work.mTemporary, TargetDescriptor().ToIndex(source.mBank, source.mPad))) {
+        return COutcome::Failed(eCodeImportFailed);
     }
+    return COutcome::Done();
+}
 
+CControllerQx310mk::COutcome CControllerQx310mk::StageOnCard(CImportSource const& source, CImportWork& work)
+{
+    GT::IProgress& progress = *work.mProgress;
     std::vector<std::string> cardFiles;
-    std::int32_t const copied = CopyOntoCard(std::vector<std::string>(1, temporary), *progress, janitor, cardFiles);
-    if (copied != 1) {
-        if (copied == 0) {
-            CDomain::HandleError(eCodeImportFailed);
-        }
-        return copied;
+    std::int32_t const copied =
+        CopyOntoCard(std::vector<std::string>(1, work.mTemporary), progress, work.mJanitor, cardFiles);
+    if (copied == 2) {
+        return COutcome::Cancelled();
     }
-    std::string const& cardTemporary = cardFiles.front();
+    if (copied != 1) {
+        return COutcome::Failed(eCodeImportFailed);
+    }
+    work.mCardTemporary = cardFiles.front();
 
-    progress->SetText(CDomain::sTextCodeTable.ToText(eCodeFinalizing));
+    progress.SetText(CDomain::sTextCodeTable.ToText(eCodeFinalizing));
     CSampleParameter parameter;
     parameter.mStart = 0;
-    parameter.mEnd = convertedFrames;
+    parameter.mEnd = work.mFrames;
     parameter.mLoopStart = 0;
-    parameter.mLoopEnd = convertedFrames;
-    parameter.mFileType = sourceFormat == SL::CWaveFileFormat::FormAiff ? 1 : 2;
-    parameter.mStereo = stereo;
+    parameter.mLoopEnd = work.mFrames;
+    parameter.mFileType = source.mFormat == SL::CWaveFileFormat::FormAiff ? 1 : 2;
+    parameter.mStereo = work.mStereo;
     parameter.mSwitch = 1;
-    parameter.mTempo1 = CSampleParameter::ComputeBpm(convertedFrames);
+    parameter.mTempo1 = CSampleParameter::ComputeBpm(work.mFrames);
     parameter.mTempo2 = parameter.mTempo1;
-    CModel copy(Model());
-    copy.SampleParameter(bank, pad) = parameter;
+    work.mCopy.SampleParameter(source.mBank, source.mPad) = parameter;
 
-    std::string const information = copy.GetTemporarySampleInformationFilePathName(sTemporarySampleInformationFileName);
-    janitor.RegisterTemporaryFilePathName(information);
-    if (!CModelPersister().Save(copy, information)) {
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
+    std::string const information =
+        work.mCopy.GetTemporarySampleInformationFilePathName(sTemporarySampleInformationFileName);
+    work.mJanitor.RegisterTemporaryFilePathName(information);
+    if (!CModelPersister().Save(work.mCopy, information)) {
+        return COutcome::Failed(eCodeImportFailed);
     }
+    // The new pad-information file is copied (and synced) beside the card's.
+    work.mStaged = MakeSiblingTemporaryPathName(work.mCopy.GetSampleInformationFilePathName());
+    work.mJanitor.RegisterTemporaryFilePathName(work.mStaged);
+    if (!KludgeCopyFile(information, work.mStaged)) {
+        return COutcome::Failed(eCodeImportFailed);
+    }
+    return COutcome::Done();
+}
 
-    // The new pad-information file is first copied (and synced) beside the
-    // card's one. The new sample then goes in beside the old one, which is
-    // set aside, and a rename of the staged file switches the card to it:
-    // between the first rename and that one nothing but renames and syncs
-    // happens, and any failure before the switch puts the old file back, so
-    // the card stays as it was.
-    std::string const cardInformation = copy.GetSampleInformationFilePathName();
-    std::string const staged = MakeSiblingTemporaryPathName(cardInformation);
-    janitor.RegisterTemporaryFilePathName(staged);
-    if (!KludgeCopyFile(information, staged)) {
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
-    }
-    std::string const sample = copy.GetSampleFilePathNameL(bank, pad);
+CControllerQx310mk::COutcome CControllerQx310mk::SwitchCard(CImportSource const& source, CImportWork& work)
+{
+    // The new sample goes in beside the old one, which is set aside, and a
+    // rename of the staged file switches the card to it: between the first
+    // rename and that one nothing but renames and syncs happens, and any
+    // failure before the switch puts the old file back, so the card stays as
+    // it was.
+    std::string const cardInformation = work.mCopy.GetSampleInformationFilePathName();
+    std::string const sample = work.mCopy.GetSampleFilePathNameL(source.mBank, source.mPad);
     CCardFileReplacer replacer;
-    if (!replacer.Install(cardTemporary, sample)) {
+    if (!replacer.Install(work.mCardTemporary, sample) || !GT::Rename(work.mStaged, cardInformation)) {
         replacer.Rollback();
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
-    }
-    if (!GT::Rename(staged, cardInformation)) {
-        replacer.Rollback();
-        CDomain::HandleError(eCodeImportFailed);
-        return 0;
+        return COutcome::Failed(eCodeImportFailed);
     }
     // The switch has happened: the card holds the new sample from here on,
     // so the import counts as done whatever the folder sync answers.
     SyncDirectoryOf(cardInformation);
     replacer.Commit();
     RemoveOtherFileTypes(sample);
-    SetModel(copy);
-    return 1;
+    SetModel(work.mCopy);
+    return COutcome::Done();
 }
 
 bool CControllerQx310mk::ConformQx310mkWaveFileConstraint(std::string const& path, std::int32_t sampleIndex)

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "QX/Com/Code.h"
 #include "QX/Com/Controller.h"
 
 namespace QX {
+
+class CCardConversion;
 
 // The shortest sound that can be imported, in seconds at 44.1 kHz.
 extern double const nMinimumQx310mkSampleDuration;
@@ -32,8 +35,23 @@ public:
     // Always 0: nothing is exported from this card.
     std::int64_t ComputeExportedWaveByteSize(std::int32_t bank, std::int32_t pad,
                                              SL::CWaveFileFormat const& format) const override;
+    // How a card operation ended: status 1 done, 2 cancelled by the user,
+    // 0 failed, with the code that was reported.
+    struct COutcome {
+        std::int32_t mStatus;
+        ECode mCode;
+
+        static COutcome Done() { return COutcome{1, eCodeCount}; }
+        static COutcome Cancelled() { return COutcome{2, eCodeCount}; }
+        static COutcome Failed(ECode code) { return COutcome{0, code}; }
+        bool IsDone() const { return mStatus == 1; }
+    };
+
     // Imports the file onto the current pad of the current bank.
     std::int32_t Import(std::string const& path) override;
+    // The same, answering also what a failure reported: the card conversion
+    // goes on past a file the import refuses, not past a failed machine.
+    COutcome ImportReporting(std::string const& path);
     // Always 0 (failed), writing and reporting nothing.
     std::int32_t Export(std::string const& path, SL::CWaveFileFormat const& format) override;
 
@@ -50,6 +68,20 @@ public:
 
     // Frames of the wave once rescaled to 44.1 kHz, held to 32 bits.
     static std::int32_t ToTargetFrameCount(SL::IWave const& wave);
+
+private:
+    friend class CCardConversion;
+
+    // What the checks found out about the file to import.
+    struct CImportSource;
+    // The files and the new model of an import in progress.
+    struct CImportWork;
+
+    // The import's steps, in order; each answers Done to go on.
+    COutcome CheckImport(std::string const& path, CImportSource& source) const;
+    COutcome ConvertSource(CImportSource const& source, CImportWork& work);
+    COutcome StageOnCard(CImportSource const& source, CImportWork& work);
+    COutcome SwitchCard(CImportSource const& source, CImportWork& work);
 };
 
 } // namespace QX

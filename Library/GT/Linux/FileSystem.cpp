@@ -118,7 +118,10 @@ bool GetFileSizeOnDisk(std::string const& path, std::int64_t& size)
     return GetFileSizeOnDisk(path, size, true);
 }
 
-bool GetDriveCapacity(std::string const& path, std::int64_t& totalSize, std::int64_t& freeSize)
+namespace {
+
+// The volume holding the path, measured at its nearest existing ancestor.
+bool MeasureVolume(std::string const& path, struct statvfs& volume)
 {
     // A path of PATH_MAX bytes or more names nothing that can ever exist.
     if (path.empty() || path.size() >= PATH_MAX) {
@@ -134,8 +137,15 @@ bool GetDriveCapacity(std::string const& path, std::int64_t& totalSize, std::int
         }
         existing = parent;
     }
+    return FileFault::Pass(FileFault::eOperationQuery, existing) && statvfs(existing.c_str(), &volume) == 0;
+}
+
+} // namespace
+
+bool GetDriveCapacity(std::string const& path, std::int64_t& totalSize, std::int64_t& freeSize)
+{
     struct statvfs volume;
-    if (!FileFault::Pass(FileFault::eOperationQuery, existing) || statvfs(existing.c_str(), &volume) != 0) {
+    if (!MeasureVolume(path, volume)) {
         return false;
     }
     std::int64_t total = 0;
@@ -145,6 +155,20 @@ bool GetDriveCapacity(std::string const& path, std::int64_t& totalSize, std::int
     }
     totalSize = total;
     freeSize = available;
+    return true;
+}
+
+bool GetDriveBlockSize(std::string const& path, std::int64_t& blockSize)
+{
+    struct statvfs volume;
+    if (!MeasureVolume(path, volume)) {
+        return false;
+    }
+    std::int64_t size = 0;
+    if (!ToByteCount(volume.f_frsize, 1u, size) || size <= 0) {
+        return false;
+    }
+    blockSize = size;
     return true;
 }
 

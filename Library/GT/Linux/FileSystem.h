@@ -81,6 +81,9 @@ bool GetFileSizeOnDisk(std::string const& path, std::int64_t& size);
 // Total and free bytes (free to the user) of the volume holding the path; a
 // path that does not exist yet is measured at its nearest existing ancestor.
 bool GetDriveCapacity(std::string const& path, std::int64_t& totalSize, std::int64_t& freeSize);
+// The unit in which the volume holding the path allocates files (measured as
+// GetDriveCapacity measures): a file takes its size rounded up to it.
+bool GetDriveBlockSize(std::string const& path, std::int64_t& blockSize);
 // (root path, name) of every mounted disk or card of non-zero size, in the
 // mount table's order.
 std::vector<std::pair<std::string, std::string> > GetDriveNames();

@@ -202,6 +202,11 @@ TEST(DriveCapacity, MatchesStatvfsAndWalksUpToAnExistingFolder)
     EXPECT_LE(available, total);
     EXPECT_FALSE(GetDriveCapacity("", total, available));
     EXPECT_TRUE(GetDriveCapacity("relative/missing", total, available));
+    // The allocation block, measured the same way.
+    std::int64_t block = 0;
+    ASSERT_TRUE(GetDriveBlockSize(scratch / "not/yet/there.wav", block));
+    EXPECT_EQ(static_cast<std::int64_t>(volume.f_frsize), block);
+    EXPECT_FALSE(GetDriveBlockSize("", block));
 }
 
 // A path far longer than any the system can hold is refused at once, without

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "GT/Linux/FileSystem.h"
 #include "QX/Com/ModelPersister.h"
@@ -106,6 +109,55 @@ std::vector<unsigned char> ConformedAiffHeader(int channels, std::uint32_t frame
     b.Tag("APPL").U32BE(450).Tag("OSTL").Tag("osif").Tag("qxmk").U32BE(4).U32BE(index).Fill(430, 0);
     b.Tag("SSND").U32BE(dataSize + 8).U32BE(0).U32BE(0);
     return b.Get();
+}
+
+CSmallVolume::CSmallVolume(std::string const& parent, std::int64_t size)
+    : mPath(parent + "/small"), mMounted(false)
+{
+    if (mkdir(mPath.c_str(), 0700) == 0) {
+        std::string const options = "size=" + std::to_string(size) + ",mode=0700";
+        mMounted = mount("tmpfs", mPath.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+}
+
+CSmallVolume::~CSmallVolume()
+{
+    if (mMounted) {
+        umount(mPath.c_str());
+    }
+    rmdir(mPath.c_str());
+}
+
+std::int64_t CSmallVolume::BlockSize() const
+{
+    struct statvfs volume;
+    return statvfs(mPath.c_str(), &volume) == 0 ? static_cast<std::int64_t>(volume.f_frsize) : 0;
+}
+
+std::int64_t CSmallVolume::FreeBytes() const
+{
+    struct statvfs volume;
+    return statvfs(mPath.c_str(), &volume) == 0
+        ? static_cast<std::int64_t>(volume.f_bavail) * static_cast<std::int64_t>(volume.f_frsize)
+        : -1;
+}
+
+bool CSmallVolume::LeaveFree(std::int64_t bytes)
+{
+    std::string const filler = mPath + "/FILLER";
+    unlink(filler.c_str());
+    std::int64_t const fill = FreeBytes() - bytes;
+    if (fill < 0) {
+        return false;
+    }
+    // Written out, not sparse: the blocks must really be taken.
+    std::ofstream out(filler, std::ios::binary);
+    std::string const chunk(65536, 'f');
+    for (std::int64_t left = fill; left > 0; left -= static_cast<std::int64_t>(chunk.size())) {
+        out.write(chunk.data(), static_cast<std::streamsize>(std::min<std::int64_t>(left, chunk.size())));
+    }
+    out.close();
+    return !out.fail() && FreeBytes() == bytes;
 }
 
 std::vector<std::string> const& BankNotification()

@@ -37,6 +37,30 @@ std::vector<std::string> ListFolder(std::string const& folder);
 std::vector<unsigned char> ConformedWavHeader(int channels, std::uint32_t dataSize, std::uint32_t index);
 std::vector<unsigned char> ConformedAiffHeader(int channels, std::uint32_t frames, std::uint32_t index);
 
+// A size-limited memory file system mounted on a new folder inside the
+// given one (root may mount; others get IsMounted false), unmounted on
+// destruction. Free space is set to an exact figure by a filler file.
+class CSmallVolume {
+public:
+    CSmallVolume(std::string const& parent, std::int64_t size);
+    ~CSmallVolume();
+    CSmallVolume(CSmallVolume const&) = delete;
+    CSmallVolume& operator=(CSmallVolume const&) = delete;
+
+    bool IsMounted() const { return mMounted; }
+    std::string const& Path() const { return mPath; }
+    // The volume's block and its free bytes now.
+    std::int64_t BlockSize() const;
+    std::int64_t FreeBytes() const;
+    // Grows or shrinks the filler so that exactly that many bytes stay free
+    // (a multiple of the block); false when it cannot.
+    bool LeaveFree(std::int64_t bytes);
+
+private:
+    std::string mPath;
+    bool mMounted;
+};
+
 class CRecordingView : public QX::IView {
 public:
     void UpdataCurrentVolumeUi() override { mCalls.push_back("volume"); }

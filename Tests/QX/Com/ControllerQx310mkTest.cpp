@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <regex>
 
 #include "GT/Linux/FileSystem.h"
@@ -359,7 +360,10 @@ TEST_F(ImportTest, FailuresOnTheCardLeaveItAsItWas)
     EXPECT_EQ(std::vector<std::string>({"A0000001.WAV", "PAD_INFO.BIN"}), SmplNames());
 }
 
-TEST_F(ImportTest, FreeSpaceDecidesAtTheComputedSize)
+// The chooser's figure stays the file's computed size; the check counts what
+// the import really writes beside the card's old files (the new sample and
+// the new pad-information file, each in whole blocks of the card's volume).
+TEST_F(ImportTest, FreeSpaceDecidesAtWhatTheImportWritesInWholeBlocks)
 {
     CScriptedProgress progress;
     std::string const source = Tone("space.aif", {}, "44100", "0.2", 2);
@@ -369,11 +373,15 @@ TEST_F(ImportTest, FreeSpaceDecidesAtTheComputedSize)
     EXPECT_EQ(512 + 8820 * 4, needed);
     EXPECT_EQ(8820 * 4, mController.ComputeImportedWaveByteSize(*peek.first, SL::CWaveFileFormat()));
 
+    std::int64_t block = 0;
+    ASSERT_TRUE(GT::GetDriveBlockSize(mVolume.Path(), block));
+    auto const blocks = [block](std::int64_t bytes) { return (bytes + block - 1) / block * block; };
+    std::int64_t const staged = blocks(needed) + blocks(3840);
     struct Row {
         bool known;
         std::int64_t free;
         std::int32_t status;
-    } const rows[] = {{true, needed - 1, 0}, {true, needed, 1}, {false, 0, 1}};
+    } const rows[] = {{true, needed, 0}, {true, staged - 1, 0}, {true, staged, 1}, {false, 0, 1}};
     for (Row const& row : rows) {
         QX::FVolumeFreeSpaceSource const previous =
             QX::SetVolumeFreeSpaceSource([row](std::string const&, std::uint64_t& bytes) {
@@ -383,7 +391,134 @@ TEST_F(ImportTest, FreeSpaceDecidesAtTheComputedSize)
         EXPECT_EQ(row.status, ImportOnto(0, 0, source)) << row.free;
         QX::SetVolumeFreeSpaceSource(previous);
     }
-    EXPECT_EQ(std::vector<std::string>{"Insufficient space on the save-destination memory card."}, mErrors.Texts());
+    std::string const full = "Insufficient space on the save-destination memory card.";
+    EXPECT_EQ(std::vector<std::string>({full, full}), mErrors.Texts());
+}
+
+// On a real size-limited volume: with exactly the room the import writes it
+// goes through; one block less is refused with the space message and the
+// card is left as it was.
+TEST_F(ImportTest, AVolumeWithExactlyTheRoomTakesTheImport)
+{
+    CSmallVolume small(mFiles.Path(), 1024 * 1024);
+    if (!small.IsMounted()) {
+        GTEST_SKIP() << "no memory file system can be mounted here (needs root)";
+    }
+    std::string const card = small.Path() + "/card";
+    ASSERT_TRUE(WriteCard(card, CModel(QX::eTargetQx310mk)));
+    CModel model(QX::eTargetQx310mk);
+    CImportController controller(&model, nullptr, nullptr);
+    controller.SetKludgeCopy(QX::AController::FCopyFile(), 1, 0);
+    ASSERT_TRUE(controller.SelectCurrentVolume(card, 0, true));
+    CScriptedProgress progress;
+    // 8820 stereo frames: 35792 bytes on the card, and the pad-information
+    // file beside the old one.
+    std::string const source = Tone("room.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "8820s", 2);
+    std::int64_t const block = small.BlockSize();
+    ASSERT_GT(block, 0);
+    std::int64_t const room = (35792 + block - 1) / block * block + (3840 + block - 1) / block * block;
+    struct Row {
+        std::int32_t pad;
+        std::int64_t free;
+        std::int32_t status;
+    } const rows[] = {{0, room - block, 0}, {0, room, 1}, {1, room - block, 0}, {1, room, 1}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(testing::Message() << "pad " << row.pad << ", " << row.free << " bytes free");
+        ASSERT_TRUE(controller.SelectCurrentPad(row.pad));
+        ASSERT_TRUE(small.LeaveFree(row.free));
+        CTree const before = SnapshotTree(card);
+        CCapturedErrors const errors;
+        EXPECT_EQ(row.status, controller.Import(source));
+        if (row.status == 0) {
+            EXPECT_EQ(std::vector<std::string>{"Insufficient space on the save-destination memory card."},
+                      errors.Texts());
+            EXPECT_EQ(before, SnapshotTree(card));
+        } else {
+            EXPECT_TRUE(errors.Texts().empty());
+            EXPECT_TRUE(controller.IsPadValid(row.pad));
+            EXPECT_EQ(8820, model.SampleParameter(0, row.pad).mEnd);
+        }
+    }
+}
+
+// A source whose header declares more sample data than the file holds is
+// refused before any work ("The import failed."), never imported shortened;
+// a partial last frame inside the declared size is no shortfall.
+TEST_F(ImportTest, SourcesShorterThanTheirHeaderAreRefused)
+{
+    CScriptedProgress progress;
+    std::string const wav = Tone("whole.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "0.5", 2);
+    std::string const aif = Tone("whole.aif", {"-b", "16"}, "44100", "0.5", 2);
+    CBytes const wavBytes = QxTest::ReadFile(wav);
+    CBytes const aifBytes = QxTest::ReadFile(aif);
+    ASSERT_EQ(44u + 88200u, wavBytes.size());
+    ASSERT_GT(aifBytes.size(), 88200u);
+    auto const putLE = [](CBytes& bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    // A header claiming twice the data it holds.
+    CBytes doubled = wavBytes;
+    putLE(doubled, 4, 36 + 2 * 88200);
+    putLE(doubled, 40, 2 * 88200);
+    // Mono, declaring one byte more than it holds: that byte would only
+    // begin another frame.
+    std::string const mono = Tone("mono.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "0.5", 1);
+    CBytes odd = QxTest::ReadFile(mono);
+    ASSERT_EQ(44u + 44100u, odd.size());
+    putLE(odd, 4, 36 + 44101);
+    putLE(odd, 40, 44101);
+    struct Row {
+        char const* name;
+        CBytes bytes;
+        std::int32_t status;
+    } const rows[] = {
+        {"cut.wav", CBytes(wavBytes.begin(), wavBytes.end() - 30000), 0},
+        {"cut.aif", CBytes(aifBytes.begin(), aifBytes.end() - 30001), 0},
+        {"doubled.wav", doubled, 0},
+        {"odd.wav", odd, 1},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QxTest::WriteFile(mFiles.File(row.name), row.bytes));
+        CTree const before = SnapshotTree(mVolume.Path());
+        CCapturedErrors const errors;
+        std::size_t const shown = progress.Shown().size();
+        EXPECT_EQ(row.status, ImportOnto(0, 0, mFiles.File(row.name)));
+        if (row.status == 0) {
+            EXPECT_EQ(std::vector<std::string>{"The import failed."}, errors.Texts());
+            EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+            EXPECT_TRUE(mView.Take().empty());
+            EXPECT_EQ(shown, progress.Shown().size());
+        } else {
+            EXPECT_TRUE(errors.Texts().empty());
+            EXPECT_EQ(22050, mModel.SampleParameter(0, 0).mEnd);
+        }
+    }
+}
+
+// Selecting a card removes what an import cut off while copying left under
+// the card's temporary sample name (a file or a link, never followed), and
+// nothing else: hidden backups and staged copies stay.
+TEST_F(ImportTest, SelectingTheCardRemovesALeftoverTemporarySample)
+{
+    std::string const leftover = Smpl(QX::AController::sTemporarySampleFileName);
+    std::string const hidden = Smpl(".QX-backup");
+    ASSERT_TRUE(QxTest::WriteFile(mFiles.File("target"), QxTest::ToBytes("keep me")));
+    ASSERT_TRUE(QxTest::WriteFile(hidden, QxTest::ToBytes("backup")));
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "file");
+        if (link) {
+            ASSERT_EQ(0, symlink(mFiles.File("target").c_str(), leftover.c_str()));
+        } else {
+            ASSERT_TRUE(QxTest::WriteFile(leftover, CBytes(35000, 1)));
+        }
+        ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 0, true));
+        EXPECT_EQ(std::vector<std::string>({".QX-backup", "PAD_INFO.BIN"}), SmplNames());
+    }
+    EXPECT_EQ(QxTest::ToBytes("keep me"), QxTest::ReadFile(mFiles.File("target")));
+    EXPECT_TRUE(mErrors.Texts().empty());
 }
 
 TEST_F(ImportTest, CardNamesArePlainShortNamesOnFat)
