@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -41,14 +43,15 @@ char const* const kWavesDirectoryName = "waves";
 char const* const kCardDirectoryName = "qx310mk";
 char const* const kCardFolderName = "OSTREL";
 
-// Only a real file counts: a link planted on the card is neither followed
-// nor measured.
-bool GetRegularFileSize(std::string const& path, std::int64_t& size)
+// The bytes a removal gives back: only a real file counts, a link planted on
+// the card is neither followed nor measured.
+bool GetAllocatedFileSize(std::string const& path, std::int64_t& size)
 {
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_blocks < 0)
         return false;
-    size = static_cast<std::int64_t>(status.st_size);
+    // st_blocks counts 512-byte units whatever the file system's block.
+    size = static_cast<std::int64_t>(status.st_blocks) * 512;
     return true;
 }
 
@@ -71,12 +74,13 @@ public:
             Collect(child);
     }
 
-    std::int64_t ComputeFileByteSize() const
+    // What removing the files would give back, leaving out one of them.
+    std::int64_t ComputeAllocatedByteSize(std::string const& except) const
     {
         std::int64_t total = 0;
         for (std::string const& file : mFiles) {
             std::int64_t size = 0;
-            if (GetRegularFileSize(file, size))
+            if (file != except && GetAllocatedFileSize(file, size))
                 total += size;
         }
         return total;
@@ -152,225 +156,377 @@ std::string ToDestinationPatternName(std::string pattern, std::int32_t number)
            pattern.substr(start + width);
 }
 
-// Puts the temporary card's sample folder in place of the card's. With room
-// for both, the general tools' copy builds the new folder beside the old one
-// and swaps it in, keeping the old one on failure. Otherwise the old folder
-// goes first and the files are copied one by one; when that fails the card is
-// left with an empty layout (a pad-information file in which no pad holds a
-// sample), never with records that name missing files.
-bool ReplaceSampleFolder(std::string const& source, std::string const& destination, bool inPlace,
-                         GT::IProgress& progress, std::string const& informationPath)
+// Clears the working folder's name for a new run: a leftover folder tree is
+// deleted, and whatever else stands there (a file, a link) is removed
+// itself, never followed.
+bool ClearWorkingFolder(std::string const& folder)
 {
-    CRecursiveFileCollector collected;
-    collected.Collect(source);
-    progress.SetTitle(CDomain::sTextCodeTable.ToText(eCodeCopying));
-    progress.SetCancelable(false);
-    progress.SetRange(static_cast<std::int32_t>(std::min<std::size_t>(collected.mFiles.size(), INT32_MAX)));
-    progress.SetPosition(0);
-    AController::CProgressUiJanitor const progressJanitor(progress);
-    if (!inPlace) {
-        if (!GT::CopyDirectory(source, destination, true))
-            return false;
-        progress.SetPosition(progress.GetRange());
-        return true;
-    }
+    struct stat status;
+    if (lstat(folder.c_str(), &status) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(status.st_mode))
+        return CRecursiveFileDeleter().Delete(folder);
+    return GT::RemoveFile(folder);
+}
 
-    bool copied = !(GT::IsDirectoryValid(destination) && !GT::RemoveDirectoryX(destination)) &&
-                  GT::MakeDirectory(destination, true);
-    for (std::size_t i = 0; copied && i < collected.mFiles.size(); ++i) {
-        std::string const& file = collected.mFiles[i];
-        progress.Increase();
-        copied = GT::CopyFileX(file, destination + file.substr(source.size()), true);
+// Removes every item of a folder but one; false when any stays.
+bool RemoveAllBut(std::string const& folder, std::string const& kept)
+{
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    if (!GT::ScanDirectory(folder, folders, files))
+        return false;
+    bool removed = true;
+    for (std::string const& child : folders)
+        removed = GT::RemoveDirectoryX(child) && removed;
+    for (std::string const& file : files) {
+        if (file != kept)
+            removed = GT::RemoveFile(file) && removed;
     }
-    if (copied)
-        return true;
-    if (!(GT::IsDirectoryValid(destination) && !GT::RemoveDirectoryX(destination)) &&
-        GT::MakeDirectory(destination, true))
-        CModelPersister().Save(CModel(eTargetQx310mk), informationPath);
-    return false;
+    return SyncDirectoryOf(kept) && removed;
 }
 
 } // namespace
 
-std::int32_t CControllerQx310mk::ImportQx310CardImage(std::string const& folder)
-{
-    StopPlayer();
+// The conversion's steps and what they share. Each step answers Done to go
+// on; the first that does not ends the conversion with its outcome.
+class CCardConversion {
+public:
+    typedef CControllerQx310mk::COutcome COutcome;
 
-    CModel sourceModel(eTargetQx310);
-    boost::shared_ptr<AController> const source = AController::Create(&sourceModel, nullptr, Domain());
-    CModel temporaryModel(eTargetQx310mk);
-    boost::shared_ptr<AController> const temporary = AController::Create(&temporaryModel, nullptr, Domain());
-    CTargetDescriptor const qx310(eTargetQx310);
-    CTargetDescriptor const qx310mk(eTargetQx310mk);
-    SL::CWaveFileFormat const& exportFormat = SL::CWaveFileFormat::FormAiff;
-    CSampleParameter namingParameter;
-    namingParameter.mFileType = SL::CWaveFileFormat::eFormAiff;
-    std::set<std::int32_t> failedSlots;
-    if (!source || !temporary) {
-        CDomain::HandleError(eCodeCardConversionFailed);
-        return 0;
+    explicit CCardConversion(CControllerQx310mk& card)
+        : mCard(card),
+          mSourceModel(eTargetQx310),
+          mSource(AController::Create(&mSourceModel, nullptr, card.Domain())),
+          mTemporaryModel(eTargetQx310mk),
+          mTemporary(boost::dynamic_pointer_cast<CControllerQx310mk>(
+              AController::Create(&mTemporaryModel, nullptr, card.Domain()))),
+          mQx310(eTargetQx310),
+          mQx310mk(eTargetQx310mk),
+          mInPlace(false)
+    {
+        mNamingParameter.mFileType = SL::CWaveFileFormat::eFormAiff;
+        std::string const volume = card.GetCurrentVolumeName();
+        mSampleFolder = volume + card.TargetDescriptor().GetSampleDirectoryPathName();
+        mPatternFolderName = GT::CPathSplitter(card.TargetDescriptor().GetPatternFilePathName(), '/').GetDirectoryName();
+        // Without its trailing '/', so that a link there is seen as a link.
+        mPatternFolder = GT::UnterminateDirectoryName(volume + mPatternFolderName, '/');
+        std::string const temporary = GT::GetTemporaryDirectoryName();
+        if (!temporary.empty())
+            mWorkingFolder = temporary + "/" + kTemporaryDirectoryName;
+        mWavesFolder = mWorkingFolder + "/" + kWavesDirectoryName;
+        mTemporaryVolume = mWorkingFolder + "/" + kCardDirectoryName;
+    }
+
+    std::int32_t Run(std::string const& folder)
+    {
+        COutcome outcome = mSource && mTemporary ? ResolveSourceCard(folder)
+                                                 : COutcome::Failed(eCodeCardConversionFailed);
+        if (outcome.IsDone())
+            outcome = FindPatterns();
+        if (outcome.IsDone())
+            outcome = CheckSpace();
+        if (!outcome.IsDone())
+            return Reported(outcome);
+
+        // From here every exit removes the working folder.
+        CTemporaryDirectoryJanitor const janitor(mWorkingFolder);
+        outcome = PrepareTemporaryCard();
+        if (outcome.IsDone())
+            outcome = ConvertPads();
+        if (outcome.IsDone())
+            outcome = FinishTemporaryCard();
+        if (outcome.IsDone())
+            outcome = SwitchCard();
+        if (outcome.IsDone())
+            ShowNewCard();
+        return Reported(outcome);
+    }
+
+private:
+    static std::int32_t Reported(COutcome const& outcome)
+    {
+        if (outcome.mStatus == 0)
+            CDomain::HandleError(outcome.mCode);
+        return outcome.mStatus;
     }
 
     // The card's volume folder, or its "OSTREL" folder; nothing else.
-    if (!source->SelectCurrentVolume(folder, 0, false)) {
-        std::string::size_type const slash = folder.rfind('/');
-        if (slash == std::string::npos || folder.substr(slash + 1) != kCardFolderName ||
-            !source->SelectCurrentVolume(folder.substr(0, slash), 0, false)) {
-            CDomain::HandleError(eCodeNotQx310Card);
-            return 0;
+    COutcome ResolveSourceCard(std::string const& folder)
+    {
+        if (!mSource->SelectCurrentVolume(folder, 0, false)) {
+            std::string::size_type const slash = folder.rfind('/');
+            if (slash == std::string::npos || folder.substr(slash + 1) != kCardFolderName ||
+                !mSource->SelectCurrentVolume(folder.substr(0, slash), 0, false))
+                return COutcome::Failed(eCodeNotQx310Card);
         }
+        return COutcome::Done();
     }
-    std::string const sourceVolume = source->GetCurrentVolumeName();
 
-    std::vector<CPatternFileDetector::CFile> const patterns = CPatternFileDetector().Detect(sourceVolume);
-    // Two source files of one number (a name with letters reads as 0) would
-    // land on one destination file: refused rather than one lost.
-    std::set<std::int32_t> numbers;
-    for (CPatternFileDetector::CFile const& pattern : patterns) {
-        if (!numbers.insert(pattern.mNumber).second) {
-            CDomain::HandleError(eCodeCardConversionFailed);
-            return 0;
+    COutcome FindPatterns()
+    {
+        mPatterns = CPatternFileDetector().Detect(mSource->GetCurrentVolumeName());
+        // Two source files of one number (a name with letters reads as 0)
+        // would land on one destination file: refused rather than one lost.
+        std::set<std::int32_t> numbers;
+        for (CPatternFileDetector::CFile const& pattern : mPatterns) {
+            if (!numbers.insert(pattern.mNumber).second)
+                return COutcome::Failed(eCodeCardConversionFailed);
         }
+        return COutcome::Done();
     }
 
-    // Space: what the new contents need against the card's free space.
-    std::int64_t needed = 0;
-    for (std::int32_t bank = 0; bank < qx310.GetBankCount(); ++bank) {
-        source->SelectCurrentBank(bank);
-        for (std::int32_t pad = 0; pad < qx310.GetPadsPerBank(); ++pad) {
-            if (source->IsPadValid(pad))
-                needed += source->ComputeExportedWaveByteSize(bank, pad, exportFormat) + kPerSampleOverhead;
-        }
-    }
-    needed += qx310mk.GetSampleInformationFileByteSize();
-    for (CPatternFileDetector::CFile const& pattern : patterns) {
-        std::int64_t size = 0;
-        if (GT::GetFileSize(pattern.mPathName, size))
-            needed += size;
-    }
-
-    std::string const volume = GetCurrentVolumeName();
-    std::string const sampleFolder = volume + TargetDescriptor().GetSampleDirectoryPathName();
-    std::string const patternFolderName =
-        GT::CPathSplitter(TargetDescriptor().GetPatternFilePathName(), '/').GetDirectoryName();
-    // Without its trailing '/', so that a link there is seen as a link.
-    std::string const patternFolder = GT::UnterminateDirectoryName(volume + patternFolderName, '/');
-    std::uint64_t freeBytes = 0;
-    std::int64_t const free = GetVolumeFreeSpace(volume, freeBytes)
-                                  ? static_cast<std::int64_t>(std::min<std::uint64_t>(freeBytes, INT64_MAX / 2))
-                                  : 0;
-    CRecursiveFileCollector replacedSamples;
-    replacedSamples.Collect(sampleFolder);
-    CRecursiveFileCollector replacedPatterns;
-    replacedPatterns.Collect(patternFolder);
-    std::int64_t const replaced = replacedSamples.ComputeFileByteSize() + replacedPatterns.ComputeFileByteSize();
-    if (free + replaced < needed) {
-        CDomain::HandleError(eCodeCardFull);
-        return 0;
-    }
-    // With room for the new contents beside the old, each folder is swapped
-    // whole and the old one kept on any failure; otherwise the old contents
-    // must go first.
-    bool const replacesInPlace = free < needed;
-
-    // Without the private temporary folder there is nowhere to work.
-    std::string const temporaryRoot = GT::GetTemporaryDirectoryName();
-    if (temporaryRoot.empty()) {
-        CDomain::HandleError(eCodeCardConversionFailed);
-        return 0;
-    }
-    std::string const temporaryFolder = temporaryRoot + "/" + kTemporaryDirectoryName;
-    std::string const wavesFolder = temporaryFolder + "/" + kWavesDirectoryName;
-    std::string const temporaryVolume = temporaryFolder + "/" + kCardDirectoryName;
-    CTemporaryDirectoryJanitor const temporaryJanitor(temporaryFolder);
-    if ((GT::IsDirectoryValid(temporaryFolder) && !CRecursiveFileDeleter().Delete(temporaryFolder)) ||
-        !GT::MakeDirectory(temporaryFolder, true) || !GT::MakeDirectory(wavesFolder, true) ||
-        !GT::MakeDirectory(temporaryVolume, true) || !temporary->CreateCurrentVolume(temporaryVolume)) {
-        CDomain::HandleError(eCodeCardConversionFailed);
-        return 0;
-    }
-
-    for (std::int32_t bank = 0; bank < qx310.GetBankCount(); ++bank) {
-        source->SelectCurrentBank(bank);
-        temporary->SelectCurrentBank(bank + kBankOffset);
-        for (std::int32_t pad = 0; pad < qx310.GetPadsPerBank(); ++pad) {
-            if (!source->IsPadValid(pad))
-                continue;
-            source->SelectCurrentPad(pad);
-            temporary->SelectCurrentPad(pad);
-            std::string const exported =
-                wavesFolder + "/" +
-                GT::CPathSplitter(qx310mk.GetSampleFilePathName(bank + kBankOffset, pad, 0, namingParameter), '/')
-                    .GetElementName();
-            std::int32_t const exportStatus = source->Export(exported, exportFormat);
-            if (exportStatus == 2)
-                return 2;
-            if (exportStatus != 1) {
-                CDomain::HandleError(eCodeCardConversionFailed);
-                return 0;
+    // Both volumes are measured before anything is written: the card must
+    // take the new contents, the temporary folder the temporary card and
+    // the working files. Each file counts in whole blocks of its volume.
+    COutcome CheckSpace()
+    {
+        std::vector<std::int64_t> exported;
+        for (std::int32_t bank = 0; bank < mQx310.GetBankCount(); ++bank) {
+            mSource->SelectCurrentBank(bank);
+            for (std::int32_t pad = 0; pad < mQx310.GetPadsPerBank(); ++pad) {
+                if (mSource->IsPadValid(pad))
+                    exported.push_back(
+                        mSource->ComputeExportedWaveByteSize(bank, pad, SL::CWaveFileFormat::FormAiff));
             }
-            std::int32_t const importStatus = temporary->Import(exported);
-            if (importStatus == 2)
-                return 2;
-            if (importStatus != 1)
-                failedSlots.insert(qx310mk.ToIndex(temporary->GetCurrentBankId(), temporary->GetCurrentPadId()));
         }
-    }
-
-    // The QX-310's parameters replace what the imports wrote, from bank C on.
-    std::size_t const offset = static_cast<std::size_t>(kBankOffset * qx310mk.GetPadsPerBank());
-    for (std::size_t n = 0; n < sourceModel.mSampleParameters.size() &&
-                            offset + n < temporaryModel.mSampleParameters.size();
-         ++n)
-        temporaryModel.mSampleParameters[offset + n] = sourceModel.mSampleParameters[n];
-    for (std::size_t j = 0; j < temporaryModel.mSampleParameters.size(); ++j) {
-        CSampleParameter& parameter = temporaryModel.mSampleParameters[j];
-        if (failedSlots.count(static_cast<std::int32_t>(j)))
-            parameter = CSampleParameter();
-        parameter.mFileType = SL::CWaveFileFormat::eFormAiff;
-        // A lo-fi pad was exported at twice its stored length. The shift
-        // wraps in 32 bits, as the card's records do, for the garbage a
-        // damaged card may hold in an empty slot.
-        if (parameter.mLofi == 1) {
-            for (std::int32_t* position :
-                 {&parameter.mStart, &parameter.mEnd, &parameter.mLoopStart, &parameter.mLoopEnd})
-                *position = static_cast<std::int32_t>(static_cast<std::uint32_t>(*position) << 1);
+        std::vector<std::int64_t> patterns;
+        for (CPatternFileDetector::CFile const& pattern : mPatterns) {
+            std::int64_t size = 0;
+            if (GT::GetFileSize(pattern.mPathName, size))
+                patterns.push_back(size);
         }
-        parameter.mLofi = 0;
-    }
-    if (!CModelPersister().Save(temporaryModel, temporaryModel.GetSampleInformationFilePathName())) {
-        CDomain::HandleError(eCodeCardConversionFailed);
-        return 0;
-    }
+        std::int64_t const information = mQx310mk.GetSampleInformationFileByteSize();
 
-    std::string const destinationPattern =
-        temporary->GetCurrentVolumeName() + TargetDescriptor().GetPatternFilePathName();
-    for (CPatternFileDetector::CFile const& pattern : patterns) {
-        std::string const destination = ToDestinationPatternName(destinationPattern, pattern.mNumber);
-        if (!GT::CopyFileX(pattern.mPathName, destination, true) || !CPatternFileConverter().Convert(destination)) {
-            CDomain::HandleError(eCodeCardConversionFailed);
-            return 0;
+        // The new card in the card's blocks.
+        std::string const volume = mCard.GetCurrentVolumeName();
+        std::int64_t const cardBlock = CControllerQx310mk::GetBlockSize(volume);
+        std::int64_t const cardInformation = CControllerQx310mk::ToAllocatedByteSize(information, cardBlock);
+        std::int64_t needed = cardInformation;
+        for (std::int64_t size : exported)
+            needed += CControllerQx310mk::ToAllocatedByteSize(size + kPerSampleOverhead, cardBlock);
+        for (std::int64_t size : patterns)
+            needed += CControllerQx310mk::ToAllocatedByteSize(size, cardBlock);
+        std::uint64_t freeBytes = 0;
+        std::int64_t const free = GetVolumeFreeSpace(volume, freeBytes)
+                                      ? static_cast<std::int64_t>(std::min<std::uint64_t>(freeBytes, INT64_MAX / 2))
+                                      : 0;
+        // Without room beside the old contents, the old samples go before the
+        // new ones come; the pad-information file is always replaced by a
+        // copy written beside it, and the pattern folder by one built beside
+        // it, so neither counts as given back.
+        CRecursiveFileCollector replaced;
+        replaced.Collect(mSampleFolder);
+        std::int64_t const givenBack = replaced.ComputeAllocatedByteSize(mCard.Model().GetSampleInformationFilePathName());
+        if (free < needed && (free < cardInformation || free + givenBack < needed))
+            return COutcome::Failed(eCodeCardFull);
+        mInPlace = free < needed;
+
+        // The temporary folder: every exported file, the temporary card
+        // (samples, pad-information file, patterns), and the largest
+        // import's working files (its converted file, and its pad-information
+        // file in the temporary folder and beside the temporary card's).
+        if (mWorkingFolder.empty())
+            return COutcome::Failed(eCodeCardConversionFailed);
+        std::string const temporary = GT::GetTemporaryDirectoryName();
+        if (GetVolumeFreeSpace(temporary, freeBytes)) {
+            std::int64_t const block = CControllerQx310mk::GetBlockSize(temporary);
+            std::int64_t const informationBlocks = CControllerQx310mk::ToAllocatedByteSize(information, block);
+            std::int64_t working = 3 * informationBlocks;
+            std::int64_t largest = 0;
+            for (std::int64_t size : exported) {
+                std::int64_t const sample = CControllerQx310mk::ToAllocatedByteSize(size + kPerSampleOverhead, block);
+                working += CControllerQx310mk::ToAllocatedByteSize(size, block) + sample;
+                largest = std::max(largest, sample);
+            }
+            for (std::int64_t size : patterns)
+                working += CControllerQx310mk::ToAllocatedByteSize(size, block);
+            if (static_cast<std::uint64_t>(working + largest) > freeBytes)
+                return COutcome::Failed(eCodeDiskFull);
         }
+        return COutcome::Done();
     }
 
-    std::string const newSamples = temporary->GetCurrentVolumeName() + qx310mk.GetSampleDirectoryPathName();
-    std::string const newPatterns = temporary->GetCurrentVolumeName() + patternFolderName;
-    boost::shared_ptr<GT::IProgress> const copyProgress = CreateProgressUi();
-    if (!ReplaceSampleFolder(newSamples, sampleFolder, replacesInPlace, *copyProgress,
-                             Model().GetSampleInformationFilePathName())) {
-        CDomain::HandleError(eCodeCardConversionFailed);
-        return 0;
-    }
-    if ((replacesInPlace && GT::IsDirectoryValid(patternFolder) && !GT::RemoveDirectoryX(patternFolder)) ||
-        !GT::CopyDirectory(newPatterns, patternFolder, true)) {
-        CDomain::HandleError(eCodeCardConversionFailed);
-        return 0;
+    COutcome PrepareTemporaryCard()
+    {
+        if (!ClearWorkingFolder(mWorkingFolder) || !GT::MakeDirectory(mWorkingFolder, true) ||
+            !GT::MakeDirectory(mWavesFolder, true) || !GT::MakeDirectory(mTemporaryVolume, true) ||
+            !mTemporary->CreateCurrentVolume(mTemporaryVolume))
+            return COutcome::Failed(eCodeCardConversionFailed);
+        return COutcome::Done();
     }
 
-    SelectCurrentVolume();
-    SelectCurrentBank(kBankOffset);
-    SelectCurrentPad(0);
-    return 1;
+    // Every assigned pad is exported and imported onto the same bank letter
+    // of the temporary card. A file the import refuses leaves its pad empty;
+    // any other failure ends the conversion.
+    COutcome ConvertPads()
+    {
+        for (std::int32_t bank = 0; bank < mQx310.GetBankCount(); ++bank) {
+            mSource->SelectCurrentBank(bank);
+            mTemporary->SelectCurrentBank(bank + kBankOffset);
+            for (std::int32_t pad = 0; pad < mQx310.GetPadsPerBank(); ++pad) {
+                if (!mSource->IsPadValid(pad))
+                    continue;
+                mSource->SelectCurrentPad(pad);
+                mTemporary->SelectCurrentPad(pad);
+                std::string const exported =
+                    mWavesFolder + "/" +
+                    GT::CPathSplitter(mQx310mk.GetSampleFilePathName(bank + kBankOffset, pad, 0, mNamingParameter),
+                                      '/')
+                        .GetElementName();
+                std::int32_t const exportStatus = mSource->Export(exported, SL::CWaveFileFormat::FormAiff);
+                if (exportStatus == 2)
+                    return COutcome::Cancelled();
+                if (exportStatus != 1)
+                    return COutcome::Failed(eCodeCardConversionFailed);
+                COutcome const imported = mTemporary->ImportReporting(exported);
+                if (imported.mStatus == 2)
+                    return COutcome::Cancelled();
+                if (imported.mStatus != 1) {
+                    if (imported.mCode != eCodeUnsupportedQx310mkWave)
+                        return COutcome::Failed(eCodeCardConversionFailed);
+                    mFailedSlots.insert(
+                        mQx310mk.ToIndex(mTemporary->GetCurrentBankId(), mTemporary->GetCurrentPadId()));
+                }
+            }
+        }
+        return COutcome::Done();
+    }
+
+    // The QX-310's parameters and pattern files go onto the temporary card.
+    COutcome FinishTemporaryCard()
+    {
+        // The QX-310's parameters replace what the imports wrote, from bank C on.
+        std::size_t const offset = static_cast<std::size_t>(kBankOffset * mQx310mk.GetPadsPerBank());
+        for (std::size_t n = 0; n < mSourceModel.mSampleParameters.size() &&
+                                offset + n < mTemporaryModel.mSampleParameters.size();
+             ++n)
+            mTemporaryModel.mSampleParameters[offset + n] = mSourceModel.mSampleParameters[n];
+        for (std::size_t j = 0; j < mTemporaryModel.mSampleParameters.size(); ++j) {
+            CSampleParameter& parameter = mTemporaryModel.mSampleParameters[j];
+            if (mFailedSlots.count(static_cast<std::int32_t>(j)))
+                parameter = CSampleParameter();
+            parameter.mFileType = SL::CWaveFileFormat::eFormAiff;
+            // A lo-fi pad was exported at twice its stored length. The shift
+            // wraps in 32 bits, as the card's records do, for the garbage a
+            // damaged card may hold in an empty slot.
+            if (parameter.mLofi == 1) {
+                for (std::int32_t* position :
+                     {&parameter.mStart, &parameter.mEnd, &parameter.mLoopStart, &parameter.mLoopEnd})
+                    *position = static_cast<std::int32_t>(static_cast<std::uint32_t>(*position) << 1);
+            }
+            parameter.mLofi = 0;
+        }
+        if (!CModelPersister().Save(mTemporaryModel, mTemporaryModel.GetSampleInformationFilePathName()))
+            return COutcome::Failed(eCodeCardConversionFailed);
+
+        std::string const destinationPattern =
+            mTemporary->GetCurrentVolumeName() + mCard.TargetDescriptor().GetPatternFilePathName();
+        for (CPatternFileDetector::CFile const& pattern : mPatterns) {
+            std::string const destination = ToDestinationPatternName(destinationPattern, pattern.mNumber);
+            if (!GT::CopyFileX(pattern.mPathName, destination, true) ||
+                !CPatternFileConverter().Convert(destination))
+                return COutcome::Failed(eCodeCardConversionFailed);
+        }
+        return COutcome::Done();
+    }
+
+    // The card's sample folder, then its pattern folder, take the temporary
+    // card's ones.
+    COutcome SwitchCard()
+    {
+        std::string const newSamples = mTemporary->GetCurrentVolumeName() + mQx310mk.GetSampleDirectoryPathName();
+        CRecursiveFileCollector collected;
+        collected.Collect(newSamples);
+        boost::shared_ptr<GT::IProgress> const progress = mCard.CreateProgressUi();
+        progress->SetTitle(CDomain::sTextCodeTable.ToText(eCodeCopying));
+        progress->SetCancelable(false);
+        progress->SetRange(static_cast<std::int32_t>(std::min<std::size_t>(collected.mFiles.size(), INT32_MAX)));
+        progress->SetPosition(0);
+        {
+            AController::CProgressUiJanitor const progressJanitor(*progress);
+            bool replaced = false;
+            if (mInPlace) {
+                replaced = ReplaceSamplesInPlace(newSamples, collected, *progress);
+            } else {
+                // With room for both, the new folder is built beside the old
+                // one and swapped in; the old one stays on any failure.
+                replaced = GT::CopyDirectory(newSamples, mSampleFolder, true);
+                progress->SetPosition(progress->GetRange());
+            }
+            if (!replaced)
+                return COutcome::Failed(eCodeCardConversionFailed);
+        }
+        if (!GT::CopyDirectory(mTemporary->GetCurrentVolumeName() + mPatternFolderName, mPatternFolder, true))
+            return COutcome::Failed(eCodeCardConversionFailed);
+        return COutcome::Done();
+    }
+
+    // Without room beside the old samples: the card first gets a
+    // pad-information file in which no pad holds a sample, then loses its
+    // old samples, then gets the new ones and last their pad-information
+    // file. A failure on the way leaves that empty layout, never records
+    // naming missing files.
+    bool ReplaceSamplesInPlace(std::string const& source, CRecursiveFileCollector const& collected,
+                               GT::IProgress& progress)
+    {
+        std::string const information = mCard.Model().GetSampleInformationFilePathName();
+        std::string const newInformation = mTemporaryModel.GetSampleInformationFilePathName();
+        if (!GT::MakeDirectory(mSampleFolder, true) || !IsRealDirectory(mSampleFolder) ||
+            !CControllerQx310mk::SaveModelAtomically(CModel(eTargetQx310mk), information))
+            return false;
+        bool copied = SyncDirectoryOf(information) && RemoveAllBut(mSampleFolder, information);
+        for (std::size_t i = 0; copied && i < collected.mFolders.size(); ++i)
+            copied = GT::MakeDirectory(mSampleFolder + collected.mFolders[i].substr(source.size()), true);
+        for (std::size_t i = 0; copied && i < collected.mFiles.size(); ++i) {
+            std::string const& file = collected.mFiles[i];
+            if (file == newInformation)
+                continue;
+            progress.Increase();
+            copied = GT::CopyFileX(file, mSampleFolder + file.substr(source.size()), true);
+        }
+        if (copied) {
+            progress.Increase();
+            copied = GT::CopyFileX(newInformation, information, true);
+        }
+        // The last copy may have put the new file in place before failing to
+        // sync: the empty one goes back before any sample goes.
+        if (!copied && CControllerQx310mk::SaveModelAtomically(CModel(eTargetQx310mk), information))
+            RemoveAllBut(mSampleFolder, information);
+        return copied;
+    }
+
+    void ShowNewCard()
+    {
+        mCard.SelectCurrentVolume();
+        mCard.SelectCurrentBank(kBankOffset);
+        mCard.SelectCurrentPad(0);
+    }
+
+    CControllerQx310mk& mCard;
+    CModel mSourceModel;
+    boost::shared_ptr<AController> const mSource;
+    CModel mTemporaryModel;
+    boost::shared_ptr<CControllerQx310mk> const mTemporary;
+    CTargetDescriptor const mQx310;
+    CTargetDescriptor const mQx310mk;
+    CSampleParameter mNamingParameter;
+    std::set<std::int32_t> mFailedSlots;
+    std::vector<CPatternFileDetector::CFile> mPatterns;
+    std::string mSampleFolder;
+    std::string mPatternFolderName;
+    std::string mPatternFolder;
+    std::string mWorkingFolder;
+    std::string mWavesFolder;
+    std::string mTemporaryVolume;
+    bool mInPlace;
+};
+
+std::int32_t CControllerQx310mk::ImportQx310CardImage(std::string const& folder)
+{
+    COperationGuard const running;
+    StopPlayer();
+    return CCardConversion(*this).Run(folder);
 }
 
 } // namespace QX

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -42,7 +43,7 @@ std::string const kSmpl = "OSTREL/QX-310MK/SMPL";
 std::string const kPadInfo = kSmpl + "/PAD_INFO.BIN";
 std::string const kPtn = "OSTREL/QX-310MK/PTN";
 
-enum EKind { eImport, eDelete, eConversion };
+enum EKind { eImport, eDelete, eConversion, eSelect };
 
 struct COperation {
     char const* mName;
@@ -50,20 +51,30 @@ struct COperation {
     char const* mSource;   // "wav" or "aif" for imports
     std::int32_t mBank;
     std::int32_t mPad;
+    // The card has room for the pad-information file only: the conversion
+    // removes the old samples before the new ones come.
+    bool mShortOfRoom;
 };
 
 // The pads of the card before every run: A1 a WAV, A2 an AIFF, B1 a WAV no
 // operation touches; A3 is empty.
 COperation const kOperations[] = {
-    {"WavOntoEmptyPad", eImport, "wav", 0, 2},
-    {"WavOntoWavPad", eImport, "wav", 0, 0},
-    {"WavOntoAiffPad", eImport, "wav", 0, 1},
-    {"AiffOntoEmptyPad", eImport, "aif", 0, 2},
-    {"AiffOntoAiffPad", eImport, "aif", 0, 1},
-    {"AiffOntoWavPad", eImport, "aif", 0, 0},
-    {"DeleteWavPad", eDelete, "", 0, 0},
-    {"Qx310CardConversion", eConversion, "", 0, 0},
+    {"WavOntoEmptyPad", eImport, "wav", 0, 2, false},
+    {"WavOntoWavPad", eImport, "wav", 0, 0, false},
+    {"WavOntoAiffPad", eImport, "wav", 0, 1, false},
+    {"AiffOntoEmptyPad", eImport, "aif", 0, 2, false},
+    {"AiffOntoAiffPad", eImport, "aif", 0, 1, false},
+    {"AiffOntoWavPad", eImport, "aif", 0, 0, false},
+    {"DeleteWavPad", eDelete, "", 0, 0, false},
+    {"Qx310CardConversion", eConversion, "", 0, 0, false},
+    {"Qx310CardConversionShortOfRoom", eConversion, "", 0, 0, true},
+    // Selecting a card that holds what an interrupted import left under the
+    // temporary sample name (and a hidden backup, which must stay).
+    {"SelectCardWithLeftover", eSelect, "", 0, 0, false},
 };
+
+std::string const kLeftover = kSmpl + "/___QX_TEMPORARY_SAMPLE_FILE___";
+std::string const kHiddenBackup = kSmpl + "/.QX-backup";
 
 // Items the card operations may leave under their own temporary or backup
 // names: hidden siblings (and what is inside them) and the card temporary
@@ -177,6 +188,67 @@ protected:
     {
         std::filesystem::remove_all(mVolume);
         std::filesystem::copy(sFiles->Path() + "/pristine", mVolume, std::filesystem::copy_options::recursive);
+        if (mOperation.mKind == eSelect) {
+            QxTest::WriteBytes(mVolume + "/" + kLeftover, std::string(20000, 'l'));
+            QxTest::WriteBytes(mVolume + "/" + kHiddenBackup, std::string(100, 'b'));
+        }
+    }
+
+    // The card's free space as the runs see it: one block when it is short
+    // of room, else measured.
+    QX::FVolumeFreeSpaceSource FreeSpace() const
+    {
+        std::string const volume = mVolume;
+        bool const short_ = mOperation.mShortOfRoom;
+        return [volume, short_](std::string const& path, std::uint64_t& bytes) {
+            std::int64_t total = 0;
+            std::int64_t available = 0;
+            if (short_ && path.compare(0, volume.size(), volume) == 0) {
+                std::int64_t block = 0;
+                bytes = static_cast<std::uint64_t>(block);
+                bool const measured = GT::GetDriveBlockSize(path, block);
+                bytes = static_cast<std::uint64_t>(block);
+                return measured;
+            }
+            bool const measured = GT::GetDriveCapacity(path, total, available);
+            bytes = static_cast<std::uint64_t>(available);
+            return measured;
+        };
+    }
+
+    // What is hidden in the sample folder now (backups and staged copies).
+    std::vector<std::string> HiddenItems() const
+    {
+        std::vector<std::string> hidden;
+        for (std::string const& name : QxDomainTest::ListFolder(mVolume + "/" + kSmpl)) {
+            if (name[0] == '.') {
+                hidden.push_back(name);
+            }
+        }
+        return hidden;
+    }
+
+    // Selects the card again as the window would after a crash: the card
+    // stays consistent, the temporary sample file is gone, and nothing
+    // hidden was removed.
+    std::vector<std::string> Reselect()
+    {
+        std::vector<std::string> problems;
+        std::vector<std::string> const hidden = HiddenItems();
+        QX::CModel model(QX::eTargetQx310mk);
+        QX::CControllerQx310mk controller(&model, nullptr, nullptr);
+        controller.SelectCurrentVolume(mVolume, 0, false);
+        if (std::filesystem::exists(std::filesystem::symlink_status(mVolume + "/" + kLeftover))) {
+            problems.push_back("the temporary sample file stays after the card is selected");
+        }
+        if (HiddenItems() != hidden) {
+            problems.push_back("selecting the card removed a hidden item");
+        }
+        bool old = false;
+        bool paired = false;
+        std::vector<std::string> const card = CheckCard(old, paired);
+        problems.insert(problems.end(), card.begin(), card.end());
+        return problems;
     }
 
     // Runs the operation on the fresh card with a controller of its own;
@@ -188,9 +260,20 @@ protected:
         // One retry: a single failing copy is absorbed, as the production
         // count of attempts would absorb it.
         controller.SetKludgeCopy(QX::AController::FCopyFile(&GT::CopyFileX), 2, 0);
-        if (!controller.SelectCurrentVolume(mVolume, 0, false) || !controller.SelectCurrentBank(mOperation.mBank)
-            || !controller.SelectCurrentPad(mOperation.mPad)) {
+        // Selecting is the operation itself in its own row.
+        if (mOperation.mKind != eSelect
+            && (!controller.SelectCurrentVolume(mVolume, 0, false) || !controller.SelectCurrentBank(mOperation.mBank)
+                || !controller.SelectCurrentPad(mOperation.mPad))) {
             return -1;
+        }
+        QX::FVolumeFreeSpaceSource const previous = QX::SetVolumeFreeSpaceSource(FreeSpace());
+        struct CRestore {
+            QX::FVolumeFreeSpaceSource mSource;
+            ~CRestore() { QX::SetVolumeFreeSpaceSource(mSource); }
+        } const restore{previous};
+        if (mOperation.mKind == eSelect) {
+            FileFault::CArmed const armed(mode, chosen);
+            return controller.SelectCurrentVolume(mVolume, 0, false) ? 1 : 0;
         }
         FileFault::CArmed const armed(mode, chosen);
         switch (mOperation.mKind) {
@@ -200,6 +283,8 @@ protected:
             return controller.Delete(mOperation.mPad) ? 1 : 0;
         case eConversion:
             return controller.ImportQx310CardImage(sFiles->Path() + "/qx310");
+        case eSelect:
+            break;
         }
         return -1;
     }
@@ -227,7 +312,9 @@ protected:
     // window the caller checks).
     // With partial, a pad-information file whose records are the new ones
     // or empty ones passes as new: the conversion goes on past a pad whose
-    // import failed and leaves that pad empty.
+    // import refused its file and leaves that pad empty. A conversion short
+    // of room may leave a pad-information file in which no pad holds a
+    // sample.
     std::vector<std::string> CheckCard(bool& old, bool& paired, bool partial = false)
     {
         std::vector<std::string> problems;
@@ -235,7 +322,8 @@ protected:
         CTree const now = QxDomainTest::SnapshotTree(mVolume);
         std::string const information = QxTest::ReadBytes(mVolume + "/" + kPadInfo);
         old = information == mBeforeInformation;
-        if (!old && information != mAfterInformation && !(partial && IsPartlyNew(information))) {
+        bool const emptied = mOperation.mShortOfRoom && IsEmptyLayout(information);
+        if (!old && information != mAfterInformation && !(partial && IsPartlyNew(information)) && !emptied) {
             problems.push_back("the pad-information file is neither the old nor the new one");
             return problems;
         }
@@ -289,7 +377,26 @@ protected:
         return problems;
     }
 
-    // Every record the new one or an empty one, at least one of them empty.
+    static bool IsEmptyRecord(std::string const& record)
+    {
+        // An empty record: all four positions at 512.
+        return record.substr(0, 16) == std::string("\0\0\2\0\0\0\2\0\0\0\2\0\0\0\2\0", 16);
+    }
+
+    bool IsEmptyLayout(std::string const& information) const
+    {
+        if (information.size() != mAfterInformation.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < information.size(); i += 32) {
+            if (!IsEmptyRecord(information.substr(i, 32))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Every record the new one or an empty one.
     bool IsPartlyNew(std::string const& information) const
     {
         std::size_t const size = 32;
@@ -298,9 +405,7 @@ protected:
         }
         for (std::size_t i = 0; i < information.size(); i += size) {
             std::string const record = information.substr(i, size);
-            // An empty record: all four positions at 512.
-            bool const isEmpty = record.substr(0, 16) == std::string("\0\0\2\0\0\0\2\0\0\0\2\0\0\0\2\0", 16);
-            if (record != mAfterInformation.substr(i, size) && !isEmpty) {
+            if (record != mAfterInformation.substr(i, size) && !IsEmptyRecord(record)) {
                 return false;
             }
         }
@@ -364,7 +469,9 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
             switchRename = n;
         }
     }
-    ASSERT_GT(switchRename, 0);
+    if (mOperation.mKind != eSelect) {
+        ASSERT_GT(switchRename, 0);
+    }
 
     std::set<std::int64_t> paired;
     std::size_t reported = 0;
@@ -383,9 +490,12 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         FreshCard();
         ClearFolder(mTemporary);
         std::int32_t status = 0;
+        bool refused = false;
         {
             QxDomainTest::CCapturedErrors const errors;
             status = Run(FileFault::eModeFail, n);
+            std::string const unsupported = QX::CDomain::sTextCodeTable.ToText(QX::eCodeUnsupportedQx310mkWave);
+            refused = std::find(errors.Texts().begin(), errors.Texts().end(), unsupported) != errors.Texts().end();
         }
         std::vector<std::string> problems;
         if (!FileFault::HasInjected()) {
@@ -393,9 +503,10 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         }
         bool old = false;
         bool pairedNow = false;
-        // Inside the conversion's temporary card a pad's failed import is
-        // absorbed: that pad ends up empty.
-        bool const partial = mOperation.mKind == eConversion && status == 1;
+        // Inside the conversion's temporary card a pad whose import refused
+        // its file (an unreadable export) ends up empty; any other failure
+        // of an import ends the conversion.
+        bool const partial = mOperation.mKind == eConversion && status == 1 && refused;
         std::vector<std::string> const card = CheckCard(old, pairedNow, partial);
         problems.insert(problems.end(), card.begin(), card.end());
         if (pairedNow) {
@@ -404,7 +515,8 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         if (status != 0 && status != 1) {
             problems.push_back("status " + std::to_string(status));
         }
-        if (status == 1 && old) {
+        // Selecting changes no pad-information file.
+        if (status == 1 && old && mOperation.mKind != eSelect) {
             problems.push_back("success reported with the old pad-information file");
         }
         if (status == 0 && mOperation.mKind == eImport && !old) {
@@ -433,6 +545,11 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
             if (!(old && n > firstRename && n <= switchRename)) {
                 problems.push_back("a described pad lacks its file outside the rename window");
             }
+        }
+        // The window, once more, after the card is selected again.
+        std::vector<std::string> const reselected = Reselect();
+        for (std::string const& problem : reselected) {
+            problems.push_back("selected again: " + problem);
         }
         report("crashing at " + label, problems);
     }
@@ -463,9 +580,12 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         summary << " " << n;
     }
     std::cout << summary.str() << std::endl;
-    // Nothing but renames (and the syncs that make them durable) lies in the
-    // window.
-    for (std::int64_t n = firstRename; firstRename > 0 && n <= switchRename; ++n) {
+    // Short of room, the card describes no pad from the first rename (the
+    // empty pad-information file) to the last: no crash pairs anything.
+    EXPECT_TRUE(!mOperation.mShortOfRoom || paired.empty());
+    // Otherwise nothing but renames (and the syncs that make them durable)
+    // lies in the window.
+    for (std::int64_t n = firstRename; !mOperation.mShortOfRoom && firstRename > 0 && n <= switchRename; ++n) {
         FileFault::EOperation const kind = records[static_cast<std::size_t>(n - 1)].mOperation;
         EXPECT_TRUE(kind == FileFault::eOperationRename || kind == FileFault::eOperationSync)
             << "operation " << n << " in the window: " << Describe(records[static_cast<std::size_t>(n - 1)]);

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "GT/Com/FileFault.h"
 #include "GT/Linux/FileSystem.h"
+#include "QX/Com/CardTestSupport.h"
 #include "QX/Com/Domain.h"
 #include "QX/Com/DomainTestSupport.h"
 #include "QX/Com/Model.h"
@@ -330,15 +332,37 @@ TEST_F(ControllerQx310mkCardImageTest, ConvertsTheCardOntoTheSelectedCard)
     EXPECT_EQ(4410, mModel.SampleParameter(2, 0).mEnd);
 }
 
-// What the conversion of the test card needs, counted by hand: every pad's
-// exported AIFF size (54-byte header, lo-fi frames doubled) plus 458, the
-// pad-information file and the pattern files.
-std::int64_t const kNeeded = (4410 * 2 + 54 + 458) + (4400 * 4 + 54 + 458) + (4000 * 2 + 54 + 458) +
-                             (1600 * 2 + 54 + 458) + 3840 + (7 * 8 + 8);
-// The files of the target card that the conversion replaces.
-std::int64_t const kReplaced = 3840 + (512 + 8000) + 8;
+std::int64_t Blocks(std::int64_t bytes, std::int64_t block)
+{
+    return (bytes + block - 1) / block * block;
+}
 
-// An injected free space for the card volume; other paths are measured.
+// What the conversion of the test card writes, counted by hand: every pad's
+// exported AIFF size (54-byte header, lo-fi frames doubled) plus 458, the
+// pad-information file and the pattern files, each in whole blocks.
+std::int64_t Needed(std::int64_t block)
+{
+    return Blocks(4410 * 2 + 54 + 458, block) + Blocks(4400 * 4 + 54 + 458, block) +
+           Blocks(4000 * 2 + 54 + 458, block) + Blocks(1600 * 2 + 54 + 458, block) + Blocks(3840, block) +
+           Blocks(7 * 8, block) + Blocks(8, block);
+}
+// The old sample of the target card, which a card short of room loses before
+// the new ones come (its pad-information file is replaced by a copy written
+// beside it, its pattern folder by one built beside it).
+std::int64_t GivenBack(std::int64_t block)
+{
+    return Blocks(512 + 8000, block);
+}
+
+std::int64_t BlockOf(std::string const& path)
+{
+    std::int64_t block = 0;
+    EXPECT_TRUE(GT::GetDriveBlockSize(path, block));
+    return block;
+}
+
+// An injected free space for the paths inside a folder (the card volume);
+// other paths are measured.
 QX::FVolumeFreeSpaceSource CardFreeSpace(std::string const& volume, std::uint64_t free)
 {
     return [volume, free](std::string const& path, std::uint64_t& bytes) {
@@ -355,8 +379,8 @@ QX::FVolumeFreeSpaceSource CardFreeSpace(std::string const& volume, std::uint64_
 }
 
 // Choosing the card's "OSTREL" folder converts the same. With exactly the
-// room the new contents need once the old ones are gone (not beside them),
-// the old contents go first; the same card results.
+// room the new contents need once the old samples are gone (not beside
+// them), the old samples go first; the same card results.
 TEST_F(ControllerQx310mkCardImageTest, TheOstrelFolderAndACardShortOfRoomGiveTheSameCard)
 {
     MakeSourceCard();
@@ -364,7 +388,8 @@ TEST_F(ControllerQx310mkCardImageTest, TheOstrelFolderAndACardShortOfRoomGiveThe
     // A link to a file outside the card counts nothing and loses nothing.
     QxTest::WriteBytes(mWork.File("victim.WAV"), "keep me");
     std::filesystem::create_symlink(mWork.File("victim.WAV"), mTargetVolume + "/OSTREL/QX-310MK/SMPL/B0000001.WAV");
-    CFreeSpace const exact(CardFreeSpace(mTargetVolume, kNeeded - kReplaced));
+    std::int64_t const block = BlockOf(mTargetVolume);
+    CFreeSpace const exact(CardFreeSpace(mTargetVolume, Needed(block) - GivenBack(block)));
     QxDomainTest::CCapturedErrors errors;
     EXPECT_EQ(1, mController.ImportQx310CardImage(mSourceVolume + "/OSTREL"));
     EXPECT_EQ(1u, errors.Texts().size());
@@ -403,9 +428,10 @@ TEST_F(ControllerQx310mkCardImageTest, RefusalsWriteNothing)
         EXPECT_EQ((std::vector<std::string>{notCard, notCard, notCard}), errors.Texts());
     }
     {
-        // One byte short of what the conversion needs, even counting the
-        // files it would replace.
-        CFreeSpace const small(CardFreeSpace(mTargetVolume, kNeeded - kReplaced - 1));
+        // One block short of what the conversion needs, even counting the
+        // old samples it would remove first.
+        std::int64_t const block = BlockOf(mTargetVolume);
+        CFreeSpace const small(CardFreeSpace(mTargetVolume, Needed(block) - GivenBack(block) - block));
         QxDomainTest::CCapturedErrors errors;
         EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
         EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardFull)}, errors.Texts());
@@ -443,6 +469,118 @@ TEST_F(ControllerQx310mkCardImageTest, ASmallVolumeReportsTooLittleSpace)
     EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardFull)}, errors.Texts());
     EXPECT_EQ(before, QxTest::SnapshotTree(mountPoint));
     EXPECT_FALSE(std::filesystem::exists(TemporaryFolder()));
+}
+
+// On a real size-limited card: exactly the room the conversion writes
+// (beside the old contents, or once the old samples are gone) converts;
+// one block less reports the space message and leaves the card as it was.
+TEST_F(ControllerQx310mkCardImageTest, ACardWithExactlyTheRoomIsConverted)
+{
+    MakeSmallSourceCard();
+    QxDomainTest::CSmallVolume small(mTarget.Path(), 1024 * 1024);
+    if (!small.IsMounted())
+        GTEST_SKIP() << "no memory file system can be mounted here (needs root)";
+    std::string const card = small.Path() + "/card";
+    std::int64_t const block = small.BlockSize();
+    ASSERT_GT(block, 0);
+    // One mono pad of 3200 frames, the pad-information file, one pattern.
+    std::int64_t const needed = Blocks(3200 * 2 + 512, block) + Blocks(3840, block) + Blocks(7 * 8 + 8, block);
+    // Short of room: the pad-information file is first written beside the
+    // old one, then the old sample goes.
+    std::int64_t const inPlace = std::max(Blocks(3840, block), needed - GivenBack(block));
+    struct Row {
+        std::int64_t mFree;
+        std::int32_t mStatus;
+    } const rows[] = {{needed, 1}, {inPlace, 1}, {inPlace - block, 0}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.mFree << " bytes free");
+        std::filesystem::remove_all(card);
+        MakeTargetCard(card);
+        ASSERT_TRUE(small.LeaveFree(row.mFree));
+        CTree const before = QxTest::SnapshotTree(card);
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(row.mStatus, mController.ImportQx310CardImage(mSourceVolume));
+        if (row.mStatus == 1) {
+            EXPECT_TRUE(errors.Texts().empty());
+            EXPECT_EQ((std::vector<std::string>{"C0000001.AIF", "PAD_INFO.BIN"}),
+                      QxDomainTest::ListFolder(card + "/OSTREL/QX-310MK/SMPL"));
+            EXPECT_EQ(kEventsConverted, QxTest::ReadBytes(card + "/OSTREL/QX-310MK/PTN/PTN00001.BIN"));
+        } else {
+            EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardFull)},
+                      errors.Texts());
+            EXPECT_EQ(before, QxTest::SnapshotTree(card));
+        }
+        EXPECT_FALSE(std::filesystem::exists(TemporaryFolder()));
+    }
+}
+
+// The temporary folder's volume is measured before anything is written; an
+// inner import that fails for any reason but a refused file ends the
+// conversion. Both leave the card as it was.
+TEST_F(ControllerQx310mkCardImageTest, AFullComputerDiskNeverGivesAnEmptyCard)
+{
+    MakeSourceCard();
+    MakeTargetCard(mTargetVolume);
+    CTree const before = QxTest::SnapshotTree(mTarget.Path());
+    std::string const temporary = GT::GetTemporaryDirectoryName();
+    std::string const temporaryCard = TemporaryFolder() + "/qx310mk";
+    std::int64_t const block = BlockOf(temporary);
+    // Room for every exported file, not for their copies on the temporary card.
+    std::int64_t const exported = Blocks(4410 * 2 + 54, block) + Blocks(4400 * 4 + 54, block) +
+                                  Blocks(4000 * 2 + 54, block) + Blocks(1600 * 2 + 54, block);
+    std::string const diskFull = QX::CDomain::sTextCodeTable.ToText(QX::eCodeDiskFull);
+    std::string const cardFull = QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardFull);
+    std::string const failed = QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardConversionFailed);
+    struct Row {
+        char const* mName;
+        std::string mPath;   // the folder whose volume has that free space
+        std::int64_t mFree;
+        std::vector<std::string> mErrors;
+    } const rows[] = {
+        {"nothing free", temporary, 0, {diskFull}},
+        {"room for the exports only", temporary, exported, {diskFull}},
+        {"an inner import without room", temporaryCard, 0, {cardFull, failed}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.mName);
+        CFreeSpace const space(CardFreeSpace(row.mPath, static_cast<std::uint64_t>(row.mFree)));
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
+        EXPECT_EQ(row.mErrors, errors.Texts());
+        EXPECT_EQ(before, QxTest::SnapshotTree(mTarget.Path()));
+        EXPECT_FALSE(std::filesystem::exists(TemporaryFolder()));
+    }
+}
+
+// Whatever stands at the working folder's name (a file, a link) is removed
+// by the step that clears it, never followed.
+TEST_F(ControllerQx310mkCardImageTest, WhateverStandsAtTheWorkingFolderNameIsCleared)
+{
+    MakeSmallSourceCard();
+    MakeTargetCard(mTargetVolume);
+    std::string const outside = mWork.File("outside");
+    std::filesystem::create_directories(outside);
+    QxTest::WriteBytes(outside + "/kept", "keep me");
+    CTree const kept = QxTest::SnapshotTree(mWork.Path());
+    struct Row {
+        char const* mName;
+        std::function<void(std::string const&)> mPlant;
+    } const rows[] = {
+        {"a file", [](std::string const& at) { QxTest::WriteBytes(at, "stale"); }},
+        {"a link to a folder", [&outside](std::string const& at) { std::filesystem::create_directory_symlink(outside, at); }},
+        {"a link to a file",
+         [&outside](std::string const& at) { std::filesystem::create_symlink(outside + "/kept", at); }},
+        {"a dangling link", [&outside](std::string const& at) { std::filesystem::create_symlink(outside + "/gone", at); }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.mName);
+        row.mPlant(TemporaryFolder());
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+        EXPECT_TRUE(errors.Texts().empty());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(TemporaryFolder())));
+        EXPECT_EQ(kept, QxTest::SnapshotTree(mWork.Path()));
+    }
 }
 
 // Runs the conversion once counting the file operations, then once more for
@@ -568,7 +706,8 @@ TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnAFullCardNeverLeav
     MakeSmallSourceCard();
     MakeTargetCard(mTargetVolume);
     QxTest::WriteBytes(mTargetVolume + "/OSTREL/QX-310MK/SMPL/B0000002.WAV", std::string(200000, 'x'));
-    CFreeSpace const full(CardFreeSpace(mTargetVolume, 0));
+    // Room for nothing but the pad-information file written beside the old.
+    CFreeSpace const full(CardFreeSpace(mTargetVolume, BlockOf(mTargetVolume)));
     std::string const pristine = mWork.File("pristine");
     std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
     CTree const oldSamples = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/SMPL");
