@@ -96,6 +96,9 @@ private:
         mDialog->resize(size);
         QWidget* const parent = mDialog->parentWidget();
         CenterOnOwner(mDialog, parent != nullptr ? parent->window() : DialogOwner(mDialog));
+        // The listing is laid out anew only once the resize is handled, and a
+        // scroll bar may come or go with it: measure again then.
+        mFitTimer.start();
     }
 
     // How much taller the listing must be to show its rows.
