@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "GT/Linux/IniProfile.h"
 #include "Linux/Source/FileChooser.h"
 #include "Linux/Source/FileDesignator.h"
 #include "Linux/Source/VolumePopup.h"
@@ -28,13 +27,6 @@ char const* const CMainWindow::sProfilePathMainWindowPos = "MainWindowPos";
 namespace {
 
 std::int32_t const kWindowWidth = 520;
-
-// The profile of the window's own keys. The window reads its position before
-// it has a domain, so it makes the same kind of profile the domain makes.
-boost::shared_ptr<GT::IProfile> CreateWindowProfile()
-{
-    return boost::shared_ptr<GT::IProfile>(new GT::CIniProfile());
-}
 
 // True when the whole rectangle lies on the available part of one screen.
 bool FitsOnAvailableScreen(QRect const& rect)
@@ -186,19 +178,14 @@ void CMainWindow::UpdataPadUi()
     }
     mPadMatrix->SetEnabled(controller.GetCurrentBankId() >= 0);
     for (std::int32_t id = 0; id < mTargetDescriptor.GetPadsPerBank(); ++id) {
-        std::int32_t row = 0;
-        std::int32_t column = 0;
-        mPadMatrix->ToRowColumn(id, row, column);
-        mPadMatrix->GetPad(row, column).SetAssigned(controller.IsPadValid(id));
+        GetPad(id).SetAssigned(controller.IsPadValid(id));
     }
     std::int32_t const pad = controller.GetCurrentPadId();
     if (pad < 0) {
         mPadMatrix->KillFocused();
     } else {
-        std::int32_t row = 0;
-        std::int32_t column = 0;
-        mPadMatrix->ToRowColumn(pad, row, column);
-        mPadMatrix->SetFocused(row, column);
+        GT::CPointT<std::int32_t> const place = ToRowColumn(pad);
+        mPadMatrix->SetFocused(place.y, place.x);
     }
     mPadMatrix->Invalidate();
 }
@@ -304,6 +291,19 @@ void CMainWindow::HandleMouseSelf(UL::CMouseInfo const& info)
 
 // ---- Play indicator ----------------------------------------------------------
 
+GT::CPointT<std::int32_t> CMainWindow::ToRowColumn(std::int32_t padId) const
+{
+    GT::CPointT<std::int32_t> place(0, 0);
+    mPadMatrix->ToRowColumn(padId, place.y, place.x);
+    return place;
+}
+
+QX::APad& CMainWindow::GetPad(std::int32_t padId) const
+{
+    GT::CPointT<std::int32_t> const place = ToRowColumn(padId);
+    return mPadMatrix->GetPad(place.y, place.x);
+}
+
 void CMainWindow::UpdatePlayIndicator(bool restore)
 {
     if (mDomain == nullptr || mPadMatrix->GetPads().empty()) {
@@ -313,10 +313,7 @@ void CMainWindow::UpdatePlayIndicator(bool restore)
     if (id < 0) {
         return;
     }
-    std::int32_t row = 0;
-    std::int32_t column = 0;
-    mPadMatrix->ToRowColumn(id, row, column);
-    QX::APad& pad = mPadMatrix->GetPad(row, column);
+    QX::APad& pad = GetPad(id);
     pad.SetAssigned(restore ? mDomain->mController->IsPadValid(id) : !pad.IsAssigned());
 }
 
@@ -479,7 +476,8 @@ void CMainWindow::UnpackWindowPosition(std::int32_t value, std::int32_t& left, s
 void CMainWindow::RestorePosition()
 {
     mHasRestoredPosition = false;
-    std::int32_t const value = CreateWindowProfile()->Read(sProfilePathMainWindowPos, std::int32_t(0));
+    // Read before the window has a domain.
+    std::int32_t const value = QX::CDomain::NewProfile()->Read(sProfilePathMainWindowPos, std::int32_t(0));
     if (value == 0) {
         return;
     }
@@ -535,5 +533,7 @@ void CMainWindow::KeepRestoredPosition()
 void CMainWindow::StorePosition()
 {
     GT::CRectT<std::int32_t> const bounds = GetGlobalBounds();
-    CreateWindowProfile()->Write(sProfilePathMainWindowPos, PackWindowPosition(bounds.left, bounds.top));
+    boost::shared_ptr<GT::IProfile> const profile =
+        mDomain != nullptr ? mDomain->CreateProfile() : QX::CDomain::NewProfile();
+    profile->Write(sProfilePathMainWindowPos, PackWindowPosition(bounds.left, bounds.top));
 }

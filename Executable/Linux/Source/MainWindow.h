@@ -117,6 +117,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The screen place of the pad with that id in the current bank: x its
+    // column, y its row; and the pad there.
+    GT::CPointT<std::int32_t> ToRowColumn(std::int32_t padId) const;
+    QX::APad& GetPad(std::int32_t padId) const;
     void RestorePosition();
     void StorePosition();
     void KeepRestoredPosition();

@@ -223,6 +223,11 @@ GT::CTextCodeTable::EPage CDomain::GetPage()
 
 boost::shared_ptr<GT::IProfile> CDomain::CreateProfile()
 {
+    return NewProfile();
+}
+
+boost::shared_ptr<GT::IProfile> CDomain::NewProfile()
+{
     return boost::shared_ptr<GT::IProfile>(new GT::CIniProfile());
 }
 

@@ -51,8 +51,11 @@ public:
     // English when item 1 of string list 1001 reads "English", else Japanese.
     static GT::CTextCodeTable::EPage GetPage();
 
-    // A new object on every call.
+    // A new object on every call: NewProfile().
     virtual boost::shared_ptr<GT::IProfile> CreateProfile();
+    // The domain's kind of profile, new on every call, for callers that have
+    // no domain yet (the main window reads its position before it has one).
+    static boost::shared_ptr<GT::IProfile> NewProfile();
     // A progress window, not yet shown.
     virtual boost::shared_ptr<GT::IProgress> CreateProgressUi();
     virtual boost::shared_ptr<UL::ITextDialog> CreateTextDialog();
