@@ -10,6 +10,7 @@
 
 #include "GT/Linux/FileSystem.h"
 #include "GT/Linux/ScratchFolderSupport.h"
+#include "Linux/ProgramSessionSupport.h"
 #include "SL/Com/File/AudioFixtureSupport.h"
 
 namespace {
@@ -26,7 +27,8 @@ TEST(InstallTest, TheInstalledProgramRunsFromAnotherFolderAndSaysWhichPictureIsM
     if (!GT::IsFileValid(build + "/qx-card-utility")) {
         GTEST_SKIP() << "the program is not built";
     }
-    GTTest::CScratchFolder home;
+    QxTest::CProgramSession const session;
+    GTTest::CScratchFolder const& home = session.Home();
     std::string const prefix = home / "prefix";
     std::string const elsewhere = home / "elsewhere";
     ASSERT_TRUE(GT::MakeDirectory(elsewhere, false));
@@ -49,20 +51,6 @@ TEST(InstallTest, TheInstalledProgramRunsFromAnotherFolderAndSaysWhichPictureIsM
         EXPECT_EQ("", out + err);
     }
 
-    std::string const config = home / "config";
-    std::string const cache = home / "cache";
-    ASSERT_TRUE(GT::MakeDirectory(config, false));
-    ASSERT_TRUE(GT::MakeDirectory(cache, false));
-    GTTest::CScopedEnvironment const configHome("XDG_CONFIG_HOME", config.c_str());
-    GTTest::CScopedEnvironment const cacheHome("XDG_CACHE_HOME", cache.c_str());
-    GTTest::CScopedEnvironment const platform("QT_QPA_PLATFORM", nullptr);
-    GTTest::CScopedEnvironment const display("DISPLAY", nullptr);
-    // On a real display Qt talks to the session bus and fontconfig, whose
-    // libraries keep buffers until exit.
-    std::string const suppressions = home / "lsan.supp";
-    GTTest::WriteFile(suppressions, "leak:libfontconfig.so\nleak:libdbus-1.so\n");
-    std::string const lsan = "suppressions=" + suppressions;
-    GTTest::CScopedEnvironment const leaks("LSAN_OPTIONS", lsan.c_str());
 
     // Installed, started from another folder on a virtual display, and quit
     // through its menu's shortcut: it starts, so it found its pictures.

@@ -11,6 +11,7 @@
 
 #include "GT/Linux/FileSystem.h"
 #include "GT/Linux/ScratchFolderSupport.h"
+#include "Linux/ProgramSessionSupport.h"
 #include "Linux/Source/MainWindow.h"
 #include "SL/Com/File/AudioFixtureSupport.h"
 
@@ -54,7 +55,7 @@ CSession Parse(std::string const& out)
 
 TEST(WindowManagerTest, TheWindowReturnsWhereItWasLeftFollowsAMoveAndKeepsItsSize)
 {
-    std::string const program = GT::GetModuleDirectoryNameX() + "/qx-card-utility";
+    std::string const program = QxTest::CProgramSession::Program();
     std::string const script = std::string(QX_SOURCE_DIR) + "/Tests/Linux/window-manager-session";
     for (char const* tool : {"xvfb-run", "xdotool", "openbox", "xprop", "xwininfo"}) {
         if (!QxTest::HasProgram(tool)) {
@@ -64,21 +65,7 @@ TEST(WindowManagerTest, TheWindowReturnsWhereItWasLeftFollowsAMoveAndKeepsItsSiz
     if (!GT::IsFileValid(program)) {
         GTEST_SKIP() << "the program is not built";
     }
-    GTTest::CScratchFolder home;
-    std::string const config = home / "config";
-    std::string const cache = home / "cache";
-    ASSERT_TRUE(GT::MakeDirectory(config, false));
-    ASSERT_TRUE(GT::MakeDirectory(cache, false));
-    GTTest::CScopedEnvironment const configHome("XDG_CONFIG_HOME", config.c_str());
-    GTTest::CScopedEnvironment const cacheHome("XDG_CACHE_HOME", cache.c_str());
-    GTTest::CScopedEnvironment const platform("QT_QPA_PLATFORM", nullptr);
-    GTTest::CScopedEnvironment const display("DISPLAY", nullptr);
-    // On a real display Qt talks to the session bus and fontconfig, whose
-    // libraries keep buffers until exit.
-    std::string const suppressions = home / "lsan.supp";
-    GTTest::WriteFile(suppressions, "leak:libfontconfig.so\nleak:libdbus-1.so\n");
-    std::string const lsan = "suppressions=" + suppressions;
-    GTTest::CScopedEnvironment const leaks("LSAN_OPTIONS", lsan.c_str());
+    QxTest::CProgramSession const surroundings;
 
     int const cycles = 5;
     std::string out;
