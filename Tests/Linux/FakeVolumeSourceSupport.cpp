@@ -59,14 +59,10 @@ void CFakeVolumeSource::Announce()
     }
 }
 
-CScopedFakeVolumeSource::CScopedFakeVolumeSource() : mSource(new CFakeVolumeSource())
+CScopedFakeVolumeSource::CScopedFakeVolumeSource() : mSource(new CFakeVolumeSource()), mVolumes(new CVolumes(mSource))
 {
-    SetVolumeSource(mSource);
 }
 
-CScopedFakeVolumeSource::~CScopedFakeVolumeSource()
-{
-    SetVolumeSource(boost::shared_ptr<IVolumeSource>());
-}
+CScopedFakeVolumeSource::~CScopedFakeVolumeSource() {}
 
 } // namespace AppTest

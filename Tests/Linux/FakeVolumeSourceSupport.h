@@ -5,6 +5,7 @@
 // would announce it.
 
 #include <boost/shared_ptr.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,17 +35,18 @@ private:
     boost::function<void()> mChanged;
 };
 
-// Installs a fresh fake source for the scope; the mount table's comes back at
-// its end.
+// A fresh fake source with its events, watched for the scope.
 class CScopedFakeVolumeSource {
 public:
     CScopedFakeVolumeSource();
     ~CScopedFakeVolumeSource();
     CFakeVolumeSource& operator*() const { return *mSource; }
     CFakeVolumeSource* operator->() const { return mSource.get(); }
+    CVolumes& Volumes() const { return *mVolumes; }
 
 private:
     boost::shared_ptr<CFakeVolumeSource> mSource;
+    std::unique_ptr<CVolumes> mVolumes;
 };
 
 } // namespace AppTest

@@ -126,7 +126,7 @@ protected:
             AppTest::TypeText(name, choose);
             AppTest::PressKey(name, Qt::Key_Return);
         });
-        CFileChooser chooser(*mController, *mDomain->mPlayer, mCard);
+        CFileChooser chooser(*mController, *mDomain->mPlayer, mSource.Volumes().GetSource(), mCard);
         chooser.AskOpenFile(LFileTypeList());
         return listing;
     }

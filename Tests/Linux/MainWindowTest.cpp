@@ -52,6 +52,7 @@ protected:
         mDisk = mScratch / "DISK";
         ASSERT_TRUE(QxDomainTest::WriteCard(mCard, QX::CModel(QX::eTargetQx310mk)));
         ASSERT_TRUE(GT::MakeDirectory(mDisk, false));
+        mApplication->UseVolumeSource(mSource);
         mSource->Mount("ZERO", mScratch / "ZERO", 0);
         mCardRef = mSource->Mount("CARD", mCard);
         mSource->Mount("DISK", mDisk);
@@ -155,7 +156,8 @@ protected:
 
     GTTest::CScratchFolder mScratch;
     QxTest::CTempFolder mSounds;
-    AppTest::CScopedFakeVolumeSource mSource;
+    // The application's volumes: folders mounted by hand.
+    boost::shared_ptr<AppTest::CFakeVolumeSource> mSource{new AppTest::CFakeVolumeSource()};
     AppTest::CScriptedAlerts mAlerts;
     CTrellinApp* mApplication = nullptr;
     CMainWindow* mWindow = nullptr;

@@ -31,6 +31,7 @@ protected:
         mCard = mSource->Mount("CARD", "/media/user/CARD");
         mPopup.reset(new CVolumePopup(kMessage));
         mPopup->FinishCreateSelf();
+        mPopup->SetVolumes(&mSource.Volumes());
         mPopup->AddListener(&mListener);
     }
 

@@ -17,23 +17,23 @@ TEST(VolumeEventsTest, MountsAndUnmountsAreAnnouncedByReferenceNumber)
     AppTest::CScopedFakeVolumeSource source;
     VolumeRefNum const disk = source->Mount("Disk", "/");
     CEventLog log;
-    int const token = VolumeEvents().AddHandler(
+    int const token = source.Volumes().GetEvents().AddHandler(
         [&log](CVolumeEvents::EKind kind, VolumeRefNum refNum) { log.push_back(std::make_pair(kind, refNum)); });
 
-    // Installing the source took its volumes as known: the disk was mounted
+    // The events took the source's volumes as known: the disk was mounted
     // before the handler and is not announced.
     VolumeRefNum const card = source->Mount("CARD", "/media/user/CARD");
     source->Unmount(card);
     VolumeRefNum const again = source->Mount("CARD", "/media/user/CARD");
     EXPECT_NE(card, again);
-    VolumeEvents().Check();  // nothing changed: nothing sent
+    source.Volumes().GetEvents().Check();  // nothing changed: nothing sent
     source->Unmount(disk);
 
     CEventLog const expected = {{CVolumeEvents::kMounted, card}, {CVolumeEvents::kUnmounted, card},
         {CVolumeEvents::kMounted, again}, {CVolumeEvents::kUnmounted, disk}};
     EXPECT_EQ(expected, log);
 
-    VolumeEvents().RemoveHandler(token);
+    source.Volumes().GetEvents().RemoveHandler(token);
     source->Unmount(again);
     EXPECT_EQ(expected, log);
 }
@@ -43,21 +43,21 @@ TEST(VolumeEventsTest, AHandlerMayRemoveAnotherDuringTheDispatch)
     AppTest::CScopedFakeVolumeSource source;
     int calls = 0;
     int second = 0;
-    int const first = VolumeEvents().AddHandler([&](CVolumeEvents::EKind, VolumeRefNum) {
+    int const first = source.Volumes().GetEvents().AddHandler([&](CVolumeEvents::EKind, VolumeRefNum) {
         ++calls;
-        VolumeEvents().RemoveHandler(second);
+        source.Volumes().GetEvents().RemoveHandler(second);
     });
-    second = VolumeEvents().AddHandler([&](CVolumeEvents::EKind, VolumeRefNum) { ADD_FAILURE() << "removed handler called"; });
+    second = source.Volumes().GetEvents().AddHandler([&](CVolumeEvents::EKind, VolumeRefNum) { ADD_FAILURE() << "removed handler called"; });
     source->Mount("CARD", "/media/user/CARD");
     EXPECT_EQ(1, calls);
-    VolumeEvents().RemoveHandler(first);
+    source.Volumes().GetEvents().RemoveHandler(first);
 }
 
 TEST(MountTableVolumeSourceTest, ListsTheDrivesOfTheGeneralToolsByMountId)
 {
     AppTest::TestApplication();  // the mount table is watched on the main loop
-    SetVolumeSource(boost::shared_ptr<IVolumeSource>());
-    IVolumeSource& source = VolumeSource();
+    CVolumes volumes(CreateMountTableVolumeSource());
+    IVolumeSource& source = volumes.GetSource();
     std::vector<std::pair<std::string, std::string> > listed;
     for (CVolumeInfo const& volume : source.GetVolumes()) {
         if (volume.mTotalBytes == 0) {

@@ -32,14 +32,15 @@ CFileDialogBase::CItemList ItemList()
 
 } // namespace
 
-CFileChooser::CFileChooser(QX::AController& controller, QX::CPlayer& player, VolumeRefNum volume)
+CFileChooser::CFileChooser(
+    QX::AController& controller, QX::CPlayer& player, IVolumeSource const& volumes, VolumeRefNum volume)
     : CFileDialogBase(UL::CFilePanelDialog::ModeOpen, ItemList(), 400, 157),
       mController(controller),
       mPlayer(player),
       mHasPlayButton(false)
 {
     CVolumeInfo info;
-    if (!VolumeSource().GetVolume(volume, info)) {
+    if (!volumes.GetVolume(volume, info)) {
         UL::ThrowException(kNoSuchVolumeError);
     }
     mValueTexts[kItemFreeSpace - kItemFormat] = GetByteSizeStr(info.mFreeBytes);

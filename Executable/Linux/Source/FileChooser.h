@@ -34,9 +34,9 @@ public:
         kItemPlayButton = 13
     };
 
-    // The free space is that of the volume; a volume that is not mounted
-    // throws its error code (UL::CException), so no chooser exists for it.
-    CFileChooser(QX::AController& controller, QX::CPlayer& player, VolumeRefNum volume);
+    // The free space is that of the volume in the source; a volume that is not
+    // mounted throws its error code (UL::CException), so no chooser exists for it.
+    CFileChooser(QX::AController& controller, QX::CPlayer& player, IVolumeSource const& volumes, VolumeRefNum volume);
     ~CFileChooser() override;
 
     // Runs the open dialog; true when the user chose a file, which

@@ -56,6 +56,7 @@ CMainWindow::CMainWindow(UL::CCommander* superCommander)
     : UL::CWindow(superCommander),
       mTargetDescriptor(QX::eTargetQx310mk),
       mDomain(nullptr),
+      mVolumes(nullptr),
       mPadMatrix(new QX::CPadMatrix(QX::CPadMatrix::PadAxisOriginTop, 3, 4, GT::CPointT<std::int32_t>(5, 5),
           GT::CSizeT<std::int32_t>(10, 10))),
       mHasRestoredPosition(false),
@@ -116,6 +117,12 @@ void CMainWindow::FinishCreateSelf()
     UL::CWindow::FinishCreateSelf();
     LinkListenerToControls(this);
     RestorePosition();
+}
+
+void CMainWindow::SetVolumes(CVolumes* volumes)
+{
+    mVolumes = volumes;
+    FindPaneByID<CVolumePopup>(kPaneVolume)->SetVolumes(volumes);
 }
 
 void CMainWindow::Initialize(QX::CDomain* domain)
@@ -388,7 +395,8 @@ void CMainWindow::HandleImport()
             return;
         }
     }
-    CFileChooser chooser(controller, player, FindPaneByID<CVolumePopup>(kPaneVolume)->GetSelectedRefNum());
+    CFileChooser chooser(controller, player, UL::ThrowIfNil(mVolumes)->GetSource(),
+        FindPaneByID<CVolumePopup>(kPaneVolume)->GetSelectedRefNum());
     chooser.SetAllowMultiple(false);
     if (!chooser.AskOpenFile(LFileTypeList())) {
         return;

@@ -27,6 +27,8 @@ class CDomain;
 class CPadMatrix;
 } // namespace QX
 
+class CVolumes;
+
 class CMainWindow : public UL::CWindow,
                     public UL::IListener,
                     public UL::CPeriodical,
@@ -67,6 +69,9 @@ public:
 
     // Links the controls to the window and restores the stored position.
     void FinishCreateSelf() override;
+    // The volumes the card pop-up lists and the import chooser measures (not
+    // owned); given by the application before Initialize.
+    void SetVolumes(CVolumes* volumes);
     // Attaches the domain, lays out the pads and reselects the stored volume.
     virtual void Initialize(QX::CDomain* domain);
 
@@ -127,6 +132,7 @@ private:
 
     QX::CTargetDescriptor mTargetDescriptor;
     QX::CDomain* mDomain;
+    CVolumes* mVolumes;
     boost::shared_ptr<QX::CPadMatrix> mPadMatrix;
     boost::shared_ptr<CPadPlayObserver> mPlayObserver;
     // The stored frame position the window was restored to, kept until the

@@ -9,6 +9,7 @@
 #include "GT/Linux/ResourceFolder.h"
 #include "Linux/Source/MainWindow.h"
 #include "Linux/Source/VolumePopup.h"
+#include "Linux/Source/VolumeSource.h"
 #include "QX/Com/Domain.h"
 #include "UL/Com/Exception.h"
 #include "UL/Com/StringList.h"
@@ -118,7 +119,8 @@ bool HasDisplay()
 
 } // namespace
 
-CTrellinApp::CTrellinApp(int& argc, char** argv) : UL::CApplication(argc, argv), mHelpItemIndex(0)
+CTrellinApp::CTrellinApp(int& argc, char** argv)
+    : UL::CApplication(argc, argv), mVolumes(new CVolumes(CreateMountTableVolumeSource())), mHelpItemIndex(0)
 {
     setApplicationName("QX Card Utility");
     UL::InstallQtFactories();
@@ -128,6 +130,16 @@ CTrellinApp::CTrellinApp(int& argc, char** argv) : UL::CApplication(argc, argv),
 CTrellinApp::~CTrellinApp()
 {
     Shutdown();
+}
+
+void CTrellinApp::UseVolumeSource(boost::shared_ptr<IVolumeSource> const& source)
+{
+    // A window showing the old volumes lets go of them first.
+    if (CMainWindow* const window = FindMainWindow()) {
+        window->SetVolumes(nullptr);
+    }
+    mVolumes.reset();
+    mVolumes.reset(new CVolumes(source));
 }
 
 void CTrellinApp::RegisterClasses()
@@ -183,6 +195,7 @@ void CTrellinApp::StartUp()
                                  {UL::GetIndString(UL::kStringListHelp, 1), GetHelpCommand(), ""},
                                  {"&About QX Card Utility", UL::kCommandAbout, ""},
                              });
+    window->SetVolumes(mVolumes.get());
     window->Initialize(mDomain.get());
     window->show();
 }

@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "UL/Linux/Application.h"
@@ -20,6 +21,8 @@ class CWindow;
 } // namespace UL
 
 class CMainWindow;
+class CVolumes;
+class IVolumeSource;
 
 class CTrellinApp : public UL::CApplication {
 public:
@@ -59,6 +62,11 @@ public:
     // than once in one process.
     void Shutdown();
 
+    // The volumes the program offers: the mount table's, made with the
+    // application; a test may give another source before Initialize.
+    CVolumes& GetVolumes() const { return *mVolumes; }
+    void UseVolumeSource(boost::shared_ptr<IVolumeSource> const& source);
+
     // Why the last start-up failed; empty when it did not.
     std::string const& GetStartupFailure() const { return mStartupFailure; }
 
@@ -67,6 +75,7 @@ private:
     void ReportStartupFailure();
 
     boost::shared_ptr<QX::CDomain> mDomain;
+    std::unique_ptr<CVolumes> mVolumes;
     std::uint16_t mHelpItemIndex;
     std::string mStartupFailure;
 };

@@ -1,26 +1,31 @@
 #include "Linux/Source/VolumePopup.h"
 
 CVolumePopup::CVolumePopup(UL::MessageT valueMessage, QWidget* parent)
-    : UL::CPopupButton(valueMessage, parent), mSelectedRefNum(0), mVolumeEventToken(0)
+    : UL::CPopupButton(valueMessage, parent), mSelectedRefNum(0), mVolumes(nullptr), mVolumeEventToken(0)
 {
 }
 
 CVolumePopup::~CVolumePopup()
 {
-    if (mVolumeEventToken != 0) {
-        VolumeEvents().RemoveHandler(mVolumeEventToken);
-    }
+    SetVolumes(nullptr);
 }
 
 void CVolumePopup::FinishCreateSelf()
 {
-    if (mVolumeEventToken == 0) {
-        // The mount table's source starts watching at its first use.
-        VolumeSource();
-        mVolumeEventToken = VolumeEvents().AddHandler(
+    SetMenuItems(std::vector<std::string>());
+}
+
+void CVolumePopup::SetVolumes(CVolumes* volumes)
+{
+    if (mVolumes != nullptr && mVolumeEventToken != 0) {
+        mVolumes->GetEvents().RemoveHandler(mVolumeEventToken);
+    }
+    mVolumeEventToken = 0;
+    mVolumes = volumes;
+    if (mVolumes != nullptr) {
+        mVolumeEventToken = mVolumes->GetEvents().AddHandler(
             [this](CVolumeEvents::EKind kind, VolumeRefNum refNum) { HandleVolumeEvent(kind, refNum); });
     }
-    SetMenuItems(std::vector<std::string>());
 }
 
 void CVolumePopup::SetupVolumeMenu(char const* path)
@@ -28,7 +33,9 @@ void CVolumePopup::SetupVolumeMenu(char const* path)
     mListedVolumes.clear();
     std::vector<std::string> names;
     std::size_t selected = 0;
-    for (CVolumeInfo const& volume : VolumeSource().GetVolumes()) {
+    std::vector<CVolumeInfo> const volumes =
+        mVolumes != nullptr ? mVolumes->GetSource().GetVolumes() : std::vector<CVolumeInfo>();
+    for (CVolumeInfo const& volume : volumes) {
         if (volume.mTotalBytes == 0 || volume.mName.empty()) {
             continue;
         }
@@ -64,7 +71,7 @@ void CVolumePopup::UpdateVolumeInfo()
     }
     VolumeRefNum const refNum = mListedVolumes[static_cast<std::size_t>(index)];
     std::string path;
-    if (VolumeRefNumToPath(refNum, path) != 0) {
+    if (mVolumes == nullptr || VolumeRefNumToPath(mVolumes->GetSource(), refNum, path) != 0) {
         return;
     }
     mSelectedPath = path;
@@ -98,7 +105,8 @@ void CVolumePopup::HandleVolumeEvent(CVolumeEvents::EKind kind, VolumeRefNum ref
         // A card mounted again gets a new reference number: the selection
         // follows it when its root is the stored path.
         std::string path;
-        if (VolumeRefNumToPath(refNum, path) == 0 && !mSelectedPath.empty() && path == mSelectedPath) {
+        if (mVolumes != nullptr && VolumeRefNumToPath(mVolumes->GetSource(), refNum, path) == 0 &&
+            !mSelectedPath.empty() && path == mSelectedPath) {
             mSelectedRefNum = refNum;
             BroadcastValueMessage();
         }
@@ -114,11 +122,11 @@ void CVolumePopup::HandleVolumeEvent(CVolumeEvents::EKind kind, VolumeRefNum ref
     }
 }
 
-std::int32_t CVolumePopup::VolumeRefNumToPath(VolumeRefNum refNum, std::string& path)
+std::int32_t CVolumePopup::VolumeRefNumToPath(IVolumeSource const& source, VolumeRefNum refNum, std::string& path)
 {
     path.clear();
     CVolumeInfo info;
-    if (!VolumeSource().GetVolume(refNum, info)) {
+    if (!source.GetVolume(refNum, info)) {
         return kNoSuchVolumeError;
     }
     path = info.mRootPath;

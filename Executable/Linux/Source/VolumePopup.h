@@ -18,8 +18,11 @@ public:
     explicit CVolumePopup(UL::MessageT valueMessage, QWidget* parent = nullptr);
     ~CVolumePopup() override;
 
-    // Installs the volume event handler; the menu starts empty.
+    // The menu starts empty.
     virtual void FinishCreateSelf();
+    // The volumes the pop-up lists and follows (not owned; they outlive the
+    // pop-up or are replaced before they go); null for none.
+    void SetVolumes(CVolumes* volumes);
 
     // Rebuilds the menu from the mounted volumes of non-zero size and selects
     // the one whose root is path (when given), else the stored one. Never
@@ -40,9 +43,9 @@ public:
     // A volume was mounted (kind 1) or unmounted (kind 2).
     void HandleVolumeEvent(CVolumeEvents::EKind kind, VolumeRefNum refNum);
 
-    // The root path of a mounted volume; 0 on success, else the path is empty
-    // and the status is the volume error.
-    static std::int32_t VolumeRefNumToPath(VolumeRefNum refNum, std::string& path);
+    // The root path of a volume mounted in the source; 0 on success, else the
+    // path is empty and the status is the volume error.
+    static std::int32_t VolumeRefNumToPath(IVolumeSource const& source, VolumeRefNum refNum, std::string& path);
 
     VolumeRefNum GetSelectedRefNum() const { return mSelectedRefNum; }
     std::string const& GetSelectedPath() const { return mSelectedPath; }
@@ -52,5 +55,6 @@ private:
     VolumeRefNum mSelectedRefNum;
     std::string mSelectedPath;
     std::vector<VolumeRefNum> mListedVolumes;
+    CVolumes* mVolumes;
     int mVolumeEventToken;
 };

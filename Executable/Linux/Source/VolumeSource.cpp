@@ -101,47 +101,28 @@ private:
     boost::function<void()> mChanged;
 };
 
-boost::shared_ptr<IVolumeSource>& InstalledSource()
-{
-    static boost::shared_ptr<IVolumeSource> sSource;
-    return sSource;
-}
-
 } // namespace
 
 CVolumeInfo::CVolumeInfo() : mRefNum(0), mTotalBytes(0), mFreeBytes(0) {}
 
-IVolumeSource& VolumeSource()
+boost::shared_ptr<IVolumeSource> CreateMountTableVolumeSource()
 {
-    boost::shared_ptr<IVolumeSource>& installed = InstalledSource();
-    if (!installed) {
-        installed.reset(new CMountTableVolumeSource());
-        VolumeEvents().Reset();
-        installed->Watch([]() { VolumeEvents().Check(); });
-    }
-    return *installed;
+    return boost::shared_ptr<IVolumeSource>(new CMountTableVolumeSource());
 }
 
-void SetVolumeSource(boost::shared_ptr<IVolumeSource> const& source)
+CVolumeEvents::CVolumeEvents(IVolumeSource const& source) : mSource(source), mNextToken(1)
 {
-    boost::shared_ptr<IVolumeSource>& installed = InstalledSource();
-    if (installed) {
-        installed->Watch(boost::function<void()>());
-        installed.reset();
-    }
-    if (source) {
-        installed = source;
-        VolumeEvents().Reset();
-        installed->Watch([]() { VolumeEvents().Check(); });
-    }
+    Reset();
 }
 
-CVolumeEvents::CVolumeEvents() : mNextToken(1) {}
-
-CVolumeEvents& VolumeEvents()
+CVolumes::CVolumes(boost::shared_ptr<IVolumeSource> const& source) : mSource(source), mEvents(*source)
 {
-    static CVolumeEvents sEvents;
-    return sEvents;
+    mSource->Watch([this]() { mEvents.Check(); });
+}
+
+CVolumes::~CVolumes()
+{
+    mSource->Watch(boost::function<void()>());
 }
 
 int CVolumeEvents::AddHandler(FHandler const& handler)
@@ -159,7 +140,7 @@ void CVolumeEvents::RemoveHandler(int token)
 void CVolumeEvents::Reset()
 {
     mKnown.clear();
-    for (CVolumeInfo const& volume : VolumeSource().GetVolumes()) {
+    for (CVolumeInfo const& volume : mSource.GetVolumes()) {
         mKnown.insert(volume.mRefNum);
     }
 }
@@ -167,7 +148,7 @@ void CVolumeEvents::Reset()
 void CVolumeEvents::Check()
 {
     std::set<VolumeRefNum> present;
-    for (CVolumeInfo const& volume : VolumeSource().GetVolumes()) {
+    for (CVolumeInfo const& volume : mSource.GetVolumes()) {
         present.insert(volume.mRefNum);
     }
     std::vector<std::pair<EKind, VolumeRefNum> > events;

@@ -45,16 +45,13 @@ public:
     virtual void Watch(boost::function<void()> const& changed) = 0;
 };
 
-// The volume source of the program: the mount table unless a test has
-// installed another one.
-IVolumeSource& VolumeSource();
-// Installs a source and makes the volume events follow it; an empty pointer
-// brings the mount table's back at the next use.
-void SetVolumeSource(boost::shared_ptr<IVolumeSource> const& source);
+// The mount table's volumes: block devices, the root and removable media.
+// Its watch needs the application's event loop.
+boost::shared_ptr<IVolumeSource> CreateMountTableVolumeSource();
 
-// The volume events: on every change of the source, the volumes that are gone
-// are announced as unmounted, then the new ones as mounted, each by its
-// reference number.
+// The volume events of one source: on every change of the source, the
+// volumes that are gone are announced as unmounted, then the new ones as
+// mounted, each by its reference number.
 class CVolumeEvents {
 public:
     enum EKind {
@@ -62,6 +59,9 @@ public:
         kUnmounted = 2
     };
     typedef boost::function<void(EKind kind, VolumeRefNum refNum)> FHandler;
+
+    // The source's present volumes are known; nothing is announced for them.
+    explicit CVolumeEvents(IVolumeSource const& source);
 
     // Handlers run in the order they were added; the token removes one.
     int AddHandler(FHandler const& handler);
@@ -76,12 +76,26 @@ public:
     void Reset();
 
 private:
-    friend CVolumeEvents& VolumeEvents();
-    CVolumeEvents();
-
+    IVolumeSource const& mSource;
     std::set<VolumeRefNum> mKnown;
     std::map<int, FHandler> mHandlers;
     int mNextToken;
 };
 
-CVolumeEvents& VolumeEvents();
+// A volume source with its events, watched for as long as this object lives.
+// The application owns the program's one and hands it to the main window,
+// whose volume pop-up and import chooser read it.
+class CVolumes {
+public:
+    explicit CVolumes(boost::shared_ptr<IVolumeSource> const& source);
+    ~CVolumes();
+    CVolumes(CVolumes const&) = delete;
+    CVolumes& operator=(CVolumes const&) = delete;
+
+    IVolumeSource& GetSource() const { return *mSource; }
+    CVolumeEvents& GetEvents() { return mEvents; }
+
+private:
+    boost::shared_ptr<IVolumeSource> mSource;
+    CVolumeEvents mEvents;
+};
