@@ -64,13 +64,15 @@ function(qx_tests root)
     add_test(NAME ${target} COMMAND ${target})
     # Each program gets its own settings, cache and runtime folders: the
     # profile and the temporary folder have fixed names inside them, and CTest
-    # runs programs in parallel. Widgets draw on Qt's offscreen platform.
+    # runs programs in parallel. Widgets draw on Qt's offscreen platform. The
+    # texts' language follows the messages locale, so the tests pin one: a
+    # machine set to Japanese would otherwise show the Japanese page.
     set(home ${CMAKE_BINARY_DIR}/test-home/${target})
     foreach(sub config cache runtime)
       file(MAKE_DIRECTORY ${home}/${sub})
       file(CHMOD ${home}/${sub} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     endforeach()
     set_tests_properties(${target} PROPERTIES ENVIRONMENT
-      "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=offscreen")
+      "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   endforeach()
 endfunction()
