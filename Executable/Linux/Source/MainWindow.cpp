@@ -534,7 +534,11 @@ void CMainWindow::KeepRestoredPosition()
     mHasRestoredPosition = false;
     if (framed && handle->framePosition() != mRestoredPosition &&
         FitsOnAvailableScreen(QRect(mRestoredPosition, handle->frameGeometry().size()))) {
-        move(mRestoredPosition);
+        // Placed by its inside, from the margins the native window has now:
+        // the widget's own copy of them may still be the unframed one, and a
+        // move by the frame would then be taken as no move at all.
+        QMargins const margins = handle->frameMargins();
+        handle->setPosition(mRestoredPosition + QPoint(margins.left(), margins.top()));
     }
 }
 

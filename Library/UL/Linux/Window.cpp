@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -189,7 +190,13 @@ GT::CRectT<std::int32_t> CWindow::CalcLocalFrameRect() const
 
 GT::CRectT<std::int32_t> CWindow::GetGlobalBounds() const
 {
-    QPoint const origin = pos();
+    QPoint origin = pos();
+    // The widget keeps its own copy of the frame's margins, taken when it last
+    // moved; a frame that arrives later leaves that copy behind. The native
+    // window always has the frame the window manager reported.
+    QWindow const* const handle = windowHandle();
+    if (isWindow() && isVisible() && handle != nullptr)
+        origin = handle->framePosition();
     return GT::CRectT<std::int32_t>(origin.x(), origin.y(), origin.x() + width(), origin.y() + height());
 }
 
