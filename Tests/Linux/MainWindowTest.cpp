@@ -559,9 +559,16 @@ TEST_F(MainWindowTest, TheAboutBoxShowsTheVersionUntilOk)
     bool iconLoaded = false;
     QWidget* owner = nullptr;
     QPoint offset;
+    QSize shown;
+    QSize afterResize;
     AppTest::WhenModal<UL::CWindow>([&](UL::CWindow* box) {
         owner = box->parentWidget();
         offset = box->frameGeometry().center() - mWindow->frameGeometry().center();
+        // Its panes sit at fixed places: a larger box would only add blank.
+        shown = box->size();
+        box->resize(shown + QSize(200, 100));
+        ProcessEvents();
+        afterResize = box->size();
         caption = box->FindPaneByID<UL::CCaption>(UL::FourCharCode("VERS"))->GetDescriptor();
         iconLoaded = box->FindPaneByID<UL::CBundleIconView>(UL::FourCharCode("ICON"))->HasIcon();
         box->close();  // the close box acts as OK
@@ -574,6 +581,7 @@ TEST_F(MainWindowTest, TheAboutBoxShowsTheVersionUntilOk)
     // A dialog of the main window, centred on it.
     EXPECT_EQ(mWindow, owner);
     EXPECT_LE(offset.manhattanLength(), 2);
+    EXPECT_EQ(shown, afterResize);
 }
 
 TEST_F(MainWindowTest, HelpOpensTheDocumentBesideTheProgramAndNothingWhenItIsMissing)

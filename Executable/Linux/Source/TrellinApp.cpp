@@ -1,6 +1,7 @@
 #include "Linux/Source/TrellinApp.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -49,6 +50,9 @@ public:
         UL::CPushButton* const ok = new UL::CPushButton(UL::CCarbonDialogHandler::kMessageOk, "OK");
         ok->setDefault(true);
         AddPane(UL::FourCharCode("OK  "), ok, GT::CRectT<std::int32_t>(120, 156, 200, 184));
+        // The panes sit at fixed places: the box keeps the size they are laid
+        // out for.
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
 
     void AttemptClose() override
