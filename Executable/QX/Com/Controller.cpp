@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <sstream>
+
 #include "GT/Com/String.h"
 #include "GT/Com/StringField.h"
 #include "GT/Linux/FileSystem.h"
@@ -325,6 +328,13 @@ bool AController::Delete(std::int32_t pad)
 
 AController::CPeekResult AController::PeekWave(std::string const& path)
 {
+    bool readFailed = false;
+    return PeekWave(path, readFailed);
+}
+
+AController::CPeekResult AController::PeekWave(std::string const& path, bool& readFailed)
+{
+    readFailed = false;
     CPeekResult const none{boost::shared_ptr<SL::IWave>(), SL::CWaveFileFormat()};
     // Only a regular file can hold a wave; opening a pipe or a device would
     // wait or read without end.
@@ -334,15 +344,35 @@ AController::CPeekResult AController::PeekWave(std::string const& path)
     }
     boost::shared_ptr<std::istream> const stream = SL::CFileDataSource(path, false).CreateInputStream();
     if (!stream) {
+        readFailed = true;
         return none;
+    }
+    // A read error leaves the stream bad; the readers may take it for the
+    // end of the file. The kind is told from the container's 12 header
+    // bytes, read here once: the probes restore the stream's state and so
+    // would hide an error of their own reading.
+    auto unread = [&]() {
+        readFailed = stream->bad();
+        return none;
+    };
+    char head[12];
+    stream->read(head, sizeof head);
+    if (stream->bad()) {
+        return unread();
+    }
+    std::istringstream probe(std::string(head, static_cast<std::size_t>(stream->gcount())));
+    stream->clear();
+    stream->seekg(0);
+    if (stream->fail()) {
+        return unread();
     }
     typedef SL::CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory CWaveFactory;
     typedef SL::CFormAiffFileChunks::CFormAiffChunk::CDefaultChunkFactory CAiffFactory;
     if (SL::CRiffWaveDto(boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory>(new CWaveFactory(false)))
-            .CanRead(*stream)) {
+            .CanRead(probe)) {
         SL::CRiffWaveDto dto(boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory>(new CWaveFactory(false)));
-        if (!dto.Read(*stream)) {
-            return none;
+        if (!dto.Read(*stream) || stream->bad()) {
+            return unread();
         }
         std::unique_ptr<SL::IWave> wave =
             SL::Private::CWaveMarshallerToRiffWaveDtoX::Unmarshall(dto, SL::CBitDepth(SL::CBitDepth::eFloat64));
@@ -352,10 +382,10 @@ AController::CPeekResult AController::PeekWave(std::string const& path)
         return CPeekResult(boost::shared_ptr<SL::IWave>(wave.release()), SL::CWaveFileFormat::RiffWave);
     }
     if (SL::CFormAiffDto(boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory>(new CAiffFactory(false)))
-            .CanRead(*stream)) {
+            .CanRead(probe)) {
         SL::CFormAiffDto dto(boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory>(new CAiffFactory(false)));
-        if (!dto.Read(*stream)) {
-            return none;
+        if (!dto.Read(*stream) || stream->bad()) {
+            return unread();
         }
         std::unique_ptr<SL::IWave> wave =
             SL::Private::CWaveMarshallerToFormAiffDtoX::Unmarshall(dto, SL::CBitDepth(SL::CBitDepth::eFloat64));

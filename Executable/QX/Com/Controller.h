@@ -135,6 +135,10 @@ public:
     // The header of a WAV (tried first) or AIFF file as a wave without
     // samples; (empty, INVALID) for anything else.
     static CPeekResult PeekWave(std::string const& path);
+    // The same, telling a file that could not be read (an existing regular
+    // file whose opening or reading failed) from one that is no wave: an
+    // I/O error is never a refused file.
+    static CPeekResult PeekWave(std::string const& path, bool& readFailed);
 
     // The copy, attempts and pause of KludgeCopyFile (GT::CopyFileX, 102
     // attempts, 200 ms apart unless changed); for tests that must not wait.

@@ -77,7 +77,7 @@ bool ConformRiffWave(boost::shared_ptr<std::istream> in, std::string const& path
     typedef SL::CRiffWaveFileChunks W;
     CFactoryPtr const factory(new W::CRiffWaveChunk::CDefaultChunkFactory(false));
     SL::CRiffWaveDto read(factory);
-    if (!read.Read(*in)) {
+    if (!read.Read(*in) || in->bad()) {
         return false;
     }
     in.reset();
@@ -106,7 +106,7 @@ bool ConformFormAiff(boost::shared_ptr<std::istream> in, std::string const& path
     typedef SL::CFormAiffFileChunks A;
     CFactoryPtr const factory(new A::CFormAiffChunk::CDefaultChunkFactory(false));
     SL::CFormAiffDto read(factory);
-    if (!read.Read(*in)) {
+    if (!read.Read(*in) || in->bad()) {
         return false;
     }
     in.reset();
@@ -153,7 +153,7 @@ bool HoldsDeclaredFrames(std::string const& path, SL::CWaveFileFormat const& for
     if (format == SL::CWaveFileFormat::RiffWave) {
         typedef SL::CRiffWaveFileChunks W;
         SL::CRiffWaveDto dto(CFactoryPtr(new W::CRiffWaveChunk::CDefaultChunkFactory(false)));
-        if (!dto.Read(*in)) {
+        if (!dto.Read(*in) || in->bad()) {
             return false;
         }
         boost::shared_ptr<W::CFormatChunk> const header =
@@ -169,7 +169,7 @@ bool HoldsDeclaredFrames(std::string const& path, SL::CWaveFileFormat const& for
     } else {
         typedef SL::CFormAiffFileChunks A;
         SL::CFormAiffDto dto(CFactoryPtr(new A::CFormAiffChunk::CDefaultChunkFactory(false)));
-        if (!dto.Read(*in)) {
+        if (!dto.Read(*in) || in->bad()) {
             return false;
         }
         boost::shared_ptr<A::CCommonChunk> const common =
@@ -189,26 +189,24 @@ bool HoldsDeclaredFrames(std::string const& path, SL::CWaveFileFormat const& for
     return frameBytes <= 0 || present / frameBytes >= declared / frameBytes;
 }
 
-// Removes the pad's files of another type: every file in the sample's folder
-// with the sample's base name but another name. Failures are ignored.
-void RemoveOtherFileTypes(std::string const& sample)
+// The pad's files of another type: every file in the sample's folder with
+// the sample's base name but another name. False when the folder cannot be
+// listed.
+bool FindOtherFileTypes(std::string const& sample, std::vector<std::string>& others)
 {
     GT::CPathSplitter const splitter(sample, '/');
     std::vector<std::string> folders;
     std::vector<std::string> files;
     if (!GT::ScanDirectory(splitter.GetDirectoryNameX(), folders, files)) {
-        return;
+        return false;
     }
-    bool removed = false;
     for (std::string const& file : files) {
         GT::CPathSplitter const other(file, '/');
         if (other.GetBaseName() == splitter.GetBaseName() && other.GetElementName() != splitter.GetElementName()) {
-            removed = GT::RemoveFile(file) || removed;
+            others.push_back(file);
         }
     }
-    if (removed) {
-        SyncDirectoryOf(sample);
-    }
+    return true;
 }
 
 } // namespace
@@ -332,7 +330,11 @@ CControllerQx310mk::COutcome CControllerQx310mk::CheckImport(std::string const& 
         // No pad of a selected card to import onto.
         return COutcome::Failed(eCodeImportFailed);
     }
-    CPeekResult const peek = PeekWave(path);
+    bool unreadable = false;
+    CPeekResult const peek = PeekWave(path, unreadable);
+    if (unreadable) {
+        return COutcome::Failed(eCodeImportFailed);
+    }
     if (!peek.first || !CanImport(*peek.first)) {
         return COutcome::Failed(eCodeUnsupportedQx310mkWave);
     }
@@ -443,8 +445,15 @@ CControllerQx310mk::COutcome CControllerQx310mk::SwitchCard(CImportSource const&
     // it was.
     std::string const cardInformation = work.mCopy.GetSampleInformationFilePathName();
     std::string const sample = work.mCopy.GetSampleFilePathNameL(source.mBank, source.mPad);
+    // The pad's file of the other type is set aside with the old sample and
+    // goes with the backups.
+    std::vector<std::string> others;
     CCardFileReplacer replacer;
-    if (!replacer.Install(work.mCardTemporary, sample) || !GT::Rename(work.mStaged, cardInformation)) {
+    bool switched = FindOtherFileTypes(sample, others);
+    for (std::size_t i = 0; switched && i < others.size(); ++i) {
+        switched = replacer.SetAside(others[i]);
+    }
+    if (!switched || !replacer.Install(work.mCardTemporary, sample) || !GT::Rename(work.mStaged, cardInformation)) {
         replacer.Rollback();
         return COutcome::Failed(eCodeImportFailed);
     }
@@ -452,7 +461,6 @@ CControllerQx310mk::COutcome CControllerQx310mk::SwitchCard(CImportSource const&
     // so the import counts as done whatever the folder sync answers.
     SyncDirectoryOf(cardInformation);
     replacer.Commit();
-    RemoveOtherFileTypes(sample);
     SetModel(work.mCopy);
     return COutcome::Done();
 }

@@ -141,7 +141,8 @@ bool IsWritable(std::string const&)
 
 bool IsRealDirectory(std::string const& path)
 {
-    return GT::FileSystemDetail::IsRealFolder(path);
+    struct stat status;
+    return !path.empty() && lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string& contents)
@@ -154,7 +155,7 @@ bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string&
     std::vector<char> block(std::min<std::size_t>(maxBytes, 65536) + 1);
     while (contents.size() < maxBytes) {
         ssize_t const got = GT::FileSystemDetail::ReadSome(
-            file.Get(), block.data(), std::min(block.size(), maxBytes - contents.size()));
+            file.Get(), block.data(), std::min(block.size(), maxBytes - contents.size()), path);
         if (got < 0) {
             return false;
         }

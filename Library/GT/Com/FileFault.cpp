@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 
 namespace GT {
 namespace FileFault {
@@ -98,7 +99,7 @@ bool HasInjected()
 char const* ToName(EOperation operation)
 {
     static char const* const sNames[] = {"open",  "create", "write", "sync",    "rename", "remove",
-                                         "mkdir", "chmod",  "query", "reserve", "trim"};
+                                         "mkdir", "chmod",  "query", "reserve", "trim",  "read", "list"};
     int const index = static_cast<int>(operation);
     return index >= 0 && index < eOperationCount ? sNames[index] : "?";
 }
@@ -159,6 +160,36 @@ std::streamsize CCheckedFileBuffer::xsputn(char_type const* data, std::streamsiz
         return 0;
     }
     return std::filebuf::xsputn(data, count);
+}
+
+void CCheckedFileBuffer::PassRead()
+{
+    if (!FileFault::Pass(FileFault::eOperationRead, mPath)) {
+        // What std::filebuf does when the operating system's read fails.
+        throw std::ios_base::failure("read failed", std::error_code(errno, std::generic_category()));
+    }
+}
+
+CCheckedFileBuffer::int_type CCheckedFileBuffer::underflow()
+{
+    if (gptr() == egptr() && is_open() && !mReading) {
+        PassRead();
+    }
+    return std::filebuf::underflow();
+}
+
+std::streamsize CCheckedFileBuffer::xsgetn(char_type* data, std::streamsize count)
+{
+    if (count > egptr() - gptr() && is_open() && !mReading) {
+        PassRead();
+    }
+    struct CReading {
+        bool& mFlag;
+        bool const mWas;
+        explicit CReading(bool& flag) : mFlag(flag), mWas(flag) { mFlag = true; }
+        ~CReading() { mFlag = mWas; }
+    } const reading(mReading);
+    return std::filebuf::xsgetn(data, count);
 }
 
 CCheckedFileStream::CCheckedFileStream(std::string const& path, std::ios_base::openmode mode)

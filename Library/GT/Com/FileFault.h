@@ -2,9 +2,10 @@
 
 // A seam through which tests make the N-th file operation fail, or end the
 // process there as a crash or a pulled card would. Every operation that
-// changes a file or a folder (and the few queries the card operations
-// decide on) passes a checkpoint first; while nothing is armed a checkpoint
-// is one relaxed atomic load.
+// changes a file or a folder, every read of a file's data and every listing
+// of a folder (and the few queries the card operations decide on) passes a
+// checkpoint first; while nothing is armed a checkpoint is one relaxed atomic
+// load.
 //
 // The checkpoints sit in the general tools' file layer, in the checked file
 // streams below and in the few places of the other layers that call the
@@ -34,6 +35,8 @@ enum EOperation {
     eOperationQuery,          // the free space of a volume asked
     eOperationReserve,        // room reserved for a file's data
     eOperationTrim,           // a file cut to its length
+    eOperationRead,           // data asked of the operating system
+    eOperationList,           // a folder's entries listed
     eOperationCount
 };
 
@@ -114,8 +117,11 @@ public:
 
 // A file buffer whose hand-overs to the operating system pass the seam: the
 // open (eOperationOpen for input only, else eOperationCreate), every flush of
-// its buffer and every large write that bypasses the buffer (eOperationWrite).
-// Otherwise it is std::filebuf unchanged.
+// its buffer and every large write that bypasses the buffer (eOperationWrite),
+// every refill of its buffer and every large read that bypasses it
+// (eOperationRead). A read that fails there throws as std::filebuf does on a
+// read error, which a stream turns into badbit. Otherwise it is std::filebuf
+// unchanged.
 class CCheckedFileBuffer : public std::filebuf {
 public:
     CCheckedFileBuffer() {}
@@ -128,11 +134,16 @@ public:
 protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(char_type const* data, std::streamsize count) override;
+    int_type underflow() override;
+    std::streamsize xsgetn(char_type* data, std::streamsize count) override;
 
 private:
     bool PassWrite();
+    void PassRead();
 
     std::string mPath;
+    // Inside xsgetn, whose own checkpoint covers the refills it makes.
+    bool mReading = false;
 };
 
 // A binary file stream over a CCheckedFileBuffer, for the streams that file

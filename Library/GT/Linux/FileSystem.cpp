@@ -230,40 +230,31 @@ bool ScanDirectory(std::string const& directoryName, std::vector<std::string>& s
     if (directoryName.empty()) {
         return false;
     }
-    DIR* const directory = opendir(directoryName.c_str());
-    if (directory == nullptr) {
+    FileSystemDetail::CDescriptor directory(open(directoryName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<FileSystemDetail::CFolderEntry> entries;
+    if (!directory.IsValid() || !FileSystemDetail::ListFolder(directory.Get(), directoryName, entries)) {
         return false;
     }
     std::string const prefix = TerminateDirectoryName(directoryName, '/');
     std::vector<std::string> folders;
     std::vector<std::string> files;
-    bool listed = true;
-    for (;;) {
-        errno = 0;
-        dirent const* const entry = readdir(directory);
-        if (entry == nullptr) {
-            listed = errno == 0;
-            break;
-        }
-        std::string const name(entry->d_name);
-        if (name == "." || name == "..") {
-            continue;
-        }
+    for (FileSystemDetail::CFolderEntry const& entry : entries) {
         bool folder = false;
-        if (entry->d_type == DT_UNKNOWN) {
+        if (entry.mType == DT_UNKNOWN) {
             struct stat status;
-            if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
+            if (fstatat(directory.Get(), entry.mName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Gone since it was listed: no longer a child. Any other
+                // failure leaves the listing incomplete.
+                if (errno == ENOENT) {
+                    continue;
+                }
+                return false;
             }
             folder = S_ISDIR(status.st_mode);
         } else {
-            folder = entry->d_type == DT_DIR;
+            folder = entry.mType == DT_DIR;
         }
-        (folder ? folders : files).push_back(prefix + name);
-    }
-    closedir(directory);
-    if (!listed) {
-        return false;
+        (folder ? folders : files).push_back(prefix + entry.mName);
     }
     subDirNames.insert(subDirNames.end(), folders.begin(), folders.end());
     fileNames.insert(fileNames.end(), files.begin(), files.end());

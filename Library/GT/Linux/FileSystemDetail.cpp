@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,8 +82,11 @@ bool CDescriptor::Close()
     return descriptor < 0 || close(descriptor) == 0;
 }
 
-ssize_t ReadSome(int descriptor, char* data, std::size_t size)
+ssize_t ReadSome(int descriptor, char* data, std::size_t size, std::string const& path)
 {
+    if (!FileFault::Pass(FileFault::eOperationRead, path)) {
+        return -1;
+    }
     for (;;) {
         ssize_t const got = read(descriptor, data, size);
         if (got >= 0 || errno != EINTR) {
@@ -109,10 +113,36 @@ int OpenRegularFile(std::string const& path)
     return file.Release();
 }
 
-bool IsRealFolder(std::string const& path)
+bool ListFolder(int folder, std::string const& path, std::vector<CFolderEntry>& entries)
 {
-    struct stat status;
-    return !path.empty() && lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (!FileFault::Pass(FileFault::eOperationList, path)) {
+        return false;
+    }
+    int const copy = dup(folder);
+    if (copy < 0) {
+        return false;
+    }
+    DIR* const directory = fdopendir(copy);
+    if (directory == nullptr) {
+        close(copy);
+        return false;
+    }
+    rewinddir(directory);
+    bool listed = true;
+    for (;;) {
+        errno = 0;
+        dirent const* const entry = readdir(directory);
+        if (entry == nullptr) {
+            listed = errno == 0;
+            break;
+        }
+        std::string const name(entry->d_name);
+        if (name != "." && name != "..") {
+            entries.push_back(CFolderEntry{name, entry->d_type});
+        }
+    }
+    closedir(directory);
+    return listed;
 }
 
 bool WriteAll(int descriptor, char const* data, std::size_t size)

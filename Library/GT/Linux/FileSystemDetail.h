@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include <boost/function.hpp>
 
@@ -51,8 +52,9 @@ private:
     int mDescriptor;
 };
 
-// Reads up to size bytes, retrying after interruptions; -1 on error.
-ssize_t ReadSome(int descriptor, char* data, std::size_t size);
+// Reads up to size bytes of the file at path, retrying after interruptions;
+// -1 on error. Passes the fault seam as a read.
+ssize_t ReadSome(int descriptor, char* data, std::size_t size, std::string const& path);
 // Writes every byte, retrying after interruptions.
 bool WriteAll(int descriptor, char const* data, std::size_t size);
 
@@ -61,8 +63,17 @@ bool WriteAll(int descriptor, char const* data, std::size_t size);
 // an open.
 int OpenRegularFile(std::string const& path);
 
-// A folder itself, not a link to one.
-bool IsRealFolder(std::string const& path);
+// One entry of a folder: its name and its type as the listing gives it
+// (DT_UNKNOWN where the file system does not say).
+struct CFolderEntry {
+    std::string mName;
+    unsigned char mType;
+};
+
+// The entries of the open folder at path, without "." and "..", from its
+// start. Passes the fault seam as a listing. False when the listing fails
+// part way: a listing cut short is never a complete one.
+bool ListFolder(int folder, std::string const& path, std::vector<CFolderEntry>& entries);
 
 // ---- The one copy of a regular file --------------------------------------
 //

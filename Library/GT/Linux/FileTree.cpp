@@ -36,34 +36,17 @@ std::string Child(std::string const& where, std::string const& name)
 // Deeper trees are refused rather than using up the process's descriptors.
 int const kMaxTreeDepth = 256;
 
-// The names inside an open folder, without "." and "..".
-bool ListNames(int folder, std::vector<std::string>& names)
+// The names inside the open folder at path, without "." and "..".
+bool ListNames(int folder, std::string const& path, std::vector<std::string>& names)
 {
-    int const copy = dup(folder);
-    if (copy < 0) {
+    std::vector<FileSystemDetail::CFolderEntry> entries;
+    if (!FileSystemDetail::ListFolder(folder, path, entries)) {
         return false;
     }
-    DIR* const directory = fdopendir(copy);
-    if (directory == nullptr) {
-        close(copy);
-        return false;
+    for (FileSystemDetail::CFolderEntry const& entry : entries) {
+        names.push_back(entry.mName);
     }
-    rewinddir(directory);
-    bool listed = true;
-    for (;;) {
-        errno = 0;
-        dirent const* const entry = readdir(directory);
-        if (entry == nullptr) {
-            listed = errno == 0;
-            break;
-        }
-        std::string const name(entry->d_name);
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    closedir(directory);
-    return listed;
+    return true;
 }
 
 int OpenFolderAt(int parent, char const* name)
@@ -74,7 +57,7 @@ int OpenFolderAt(int parent, char const* name)
 // The read and write loop of every copy: blocks from one descriptor to the
 // other until the end of the source, asking the step (when there is one)
 // before each block and at the end. The bytes copied go to copied.
-FileSystemDetail::ECopyResult CopyData(int from, int to, std::size_t blockSize,
+FileSystemDetail::ECopyResult CopyData(int from, std::string const& source, int to, std::size_t blockSize,
     boost::function<bool(std::int64_t, bool)> const& step, std::int64_t& copied)
 {
     std::vector<char> block(blockSize);
@@ -83,7 +66,7 @@ FileSystemDetail::ECopyResult CopyData(int from, int to, std::size_t blockSize,
         if (step && !step(copied, false)) {
             return FileSystemDetail::eCopyStopped;
         }
-        ssize_t const count = FileSystemDetail::ReadSome(from, block.data(), block.size());
+        ssize_t const count = FileSystemDetail::ReadSome(from, block.data(), block.size(), source);
         if (count < 0) {
             return FileSystemDetail::eCopyFailed;
         }
@@ -97,10 +80,10 @@ FileSystemDetail::ECopyResult CopyData(int from, int to, std::size_t blockSize,
     }
 }
 
-bool CopyData(int from, int to)
+bool CopyData(int from, std::string const& source, int to)
 {
     std::int64_t copied = 0;
-    return CopyData(from, to, 1024 * 1024, boost::function<bool(std::int64_t, bool)>(), copied)
+    return CopyData(from, source, to, 1024 * 1024, boost::function<bool(std::int64_t, bool)>(), copied)
         == FileSystemDetail::eCopyDone;
 }
 
@@ -149,7 +132,7 @@ bool RemoveContents(int folder, std::string const& where, int depth)
         return false;
     }
     std::vector<std::string> names;
-    bool removed = ListNames(folder, names);
+    bool removed = ListNames(folder, where, names);
     for (std::string const& name : names) {
         struct stat status;
         if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -176,18 +159,19 @@ bool RemoveContents(int folder, std::string const& where, int depth)
 // Copies everything inside the open folder from into the open folder to.
 // Files are synced; links are copied as links; other special items (pipes,
 // sockets, devices) cannot be copied and fail the copy.
-bool CopyContents(int from, int to, std::string const& where, int depth)
+bool CopyContents(int from, std::string const& origin, int to, std::string const& where, int depth)
 {
     if (depth > kMaxTreeDepth) {
         return false;
     }
     std::vector<std::string> names;
-    if (!ListNames(from, names)) {
+    if (!ListNames(from, origin, names)) {
         return false;
     }
     for (std::string const& name : names) {
         char const* const item = name.c_str();
         std::string const path = Child(where, name);
+        std::string const sourcePath = Child(origin, name);
         struct stat status;
         if (fstatat(from, item, &status, AT_SYMLINK_NOFOLLOW) != 0) {
             return false;
@@ -199,12 +183,12 @@ bool CopyContents(int from, int to, std::string const& where, int depth)
             }
             CDescriptor source(OpenFolderAt(from, item));
             CDescriptor target(OpenFolderAt(to, item));
-            if (!source.IsValid() || !target.IsValid() || !CopyContents(source.Get(), target.Get(), path, depth + 1)
+            if (!source.IsValid() || !target.IsValid() || !CopyContents(source.Get(), sourcePath, target.Get(), path, depth + 1)
                 || !FileSystemDetail::SyncFile(target.Get(), path)) {
                 return false;
             }
         } else if (S_ISREG(status.st_mode)) {
-            if (!Pass(FileFault::eOperationOpen, path)) {
+            if (!Pass(FileFault::eOperationOpen, sourcePath)) {
                 return false;
             }
             CDescriptor source(openat(from, item, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -216,7 +200,7 @@ bool CopyContents(int from, int to, std::string const& where, int depth)
                 return false;
             }
             CDescriptor target(openat(to, item, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777));
-            if (!target.IsValid() || !CopyData(source.Get(), target.Get()) || !FileSystemDetail::SyncFile(target.Get(), path)
+            if (!target.IsValid() || !CopyData(source.Get(), sourcePath, target.Get()) || !FileSystemDetail::SyncFile(target.Get(), path)
                 || !target.Close()) {
                 return false;
             }
@@ -255,7 +239,7 @@ void AllowAccessAt(int parent, char const* name, std::string const& path, int de
         }
         CDescriptor folder(OpenFolderAt(parent, name));
         std::vector<std::string> names;
-        if (!folder.IsValid() || !ListNames(folder.Get(), names)) {
+        if (!folder.IsValid() || !ListNames(folder.Get(), path, names)) {
             return;
         }
         for (std::string const& child : names) {
@@ -394,7 +378,7 @@ bool CopyDirectory(std::string const& sourceName, std::string const& copyName, b
     bool copied;
     {
         CDescriptor target(open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        copied = target.IsValid() && CopyContents(source.Get(), target.Get(), temporary, 0)
+        copied = target.IsValid() && CopyContents(source.Get(), UnterminateDirectoryName(sourceName, '/'), target.Get(), temporary, 0)
             && FileSystemDetail::SyncFile(target.Get(), temporary);
     }
     if (!copied) {
@@ -513,7 +497,7 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
         return abandon(eCopyFailed);
     }
     std::int64_t copied = 0;
-    ECopyResult const result = CopyData(input.Get(), output.Get(), request.mBlockSize, request.mStep, copied);
+    ECopyResult const result = CopyData(input.Get(), source, output.Get(), request.mBlockSize, request.mStep, copied);
     if (result != eCopyDone) {
         return abandon(result);
     }

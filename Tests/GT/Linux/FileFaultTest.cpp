@@ -60,9 +60,11 @@ TEST(FileFaultTest, CountsNothingWhileDisarmedAndRecordsTheStepsOfAnAtomicReplac
         FileFault::CArmed const armed(FileFault::eModeCount, 0);
         ASSERT_TRUE(CopyFileX(scratch / "new", scratch / "card", true));
     }
-    EXPECT_EQ("open create write sync rename sync chmod", Kinds());
-    EXPECT_EQ(7, FileFault::Count());
-    EXPECT_EQ(scratch / "card", FileFault::Records()[4].mPath);
+    // The data is read until a read answers the end.
+    EXPECT_EQ("open create read write read sync rename sync chmod", Kinds());
+    EXPECT_EQ(9, FileFault::Count());
+    EXPECT_EQ(scratch / "new", FileFault::Records()[2].mPath);
+    EXPECT_EQ(scratch / "card", FileFault::Records()[6].mPath);
 }
 
 // Every single failure and every crash inside a replacing copy leaves the
@@ -192,6 +194,53 @@ TEST(FileFaultTest, CheckedStreamsWriteLikeFileStreamsAndFailAtTheChosenHandOver
     CCheckedFileStream stream(path, std::ios::in | std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     EXPECT_EQ("head" + large + "tail", text);
+}
+
+// A read that fails is a failure wherever it happens, never an end of file:
+// a checked stream goes bad (as on a real read error), a listing fails
+// rather than answering the entries read so far.
+TEST(FileFaultTest, ReadsAndListingsFailAtTheChosenOne)
+{
+    CScratchFolder scratch;
+    std::string const path = scratch / "data";
+    WriteFile(path, std::string(20000, 'd'));
+    for (std::streamsize const size : {std::streamsize(10), std::streamsize(20000)}) {
+        SCOPED_TRACE(size);
+        std::vector<char> buffer(static_cast<std::size_t>(size));
+        {
+            FileFault::CArmed const armed(FileFault::eModeCount, 0);
+            CCheckedFileStream stream(path, std::ios::in | std::ios::binary);
+            stream.read(buffer.data(), size);
+            EXPECT_TRUE(stream.good());
+        }
+        EXPECT_EQ("open read", Kinds());
+        FileFault::CArmed const armed(FileFault::eModeFail, 2);
+        CCheckedFileStream stream(path, std::ios::in | std::ios::binary);
+        stream.read(buffer.data(), size);
+        EXPECT_TRUE(stream.bad());
+        EXPECT_TRUE(FileFault::HasInjected());
+    }
+
+    ASSERT_TRUE(MakeDirectory(scratch / "folder", false));
+    WriteFile(scratch / "folder/a", "a");
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    {
+        FileFault::CArmed const armed(FileFault::eModeCount, 0);
+        EXPECT_TRUE(ScanDirectory(scratch / "folder", folders, files));
+    }
+    EXPECT_EQ("list", Kinds());
+    files.clear();
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 1);
+        EXPECT_FALSE(ScanDirectory(scratch / "folder", folders, files));
+    }
+    EXPECT_TRUE(files.empty());
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 2);
+        EXPECT_FALSE(CopyFileX(path, scratch / "copy", false));
+    }
+    EXPECT_EQ(Names({"data", "folder"}), ListFolder(scratch.Path()));
 }
 
 TEST(FileFaultTest, QueriesAndFolderChangesPassTheSeam)

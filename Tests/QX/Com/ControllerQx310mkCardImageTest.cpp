@@ -692,7 +692,8 @@ TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnTheCardLeavesEachF
         }
         // Nothing half-made is left beside the folders, unless what failed
         // was the removal of a replaced folder (which then stays, hidden).
-        if (outcome.mFailed.mOperation != GT::FileFault::eOperationRemove) {
+        if (outcome.mFailed.mOperation != GT::FileFault::eOperationRemove &&
+            outcome.mFailed.mOperation != GT::FileFault::eOperationList) {
             EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBeside);
         }
     }

@@ -9,6 +9,9 @@
 #include <unistd.h>
 #include <regex>
 
+#include <filesystem>
+
+#include "GT/Com/FileFault.h"
 #include "GT/Linux/FileSystem.h"
 #include "QX/Com/CardTestSupport.h"
 #include "QX/Com/ControllerQx310mk.h"
@@ -496,6 +499,72 @@ TEST_F(ImportTest, SourcesShorterThanTheirHeaderAreRefused)
             EXPECT_EQ(22050, mModel.SampleParameter(0, 0).mEnd);
         }
     }
+}
+
+// A read or a listing that fails anywhere (the source, the converted file in
+// the temporary folder, the card) is no end of file and no refused file: the
+// import either answers done with exactly the card of an undisturbed run, or
+// fails with "The import failed." and the card, the model and the
+// temporary folder as they were.
+TEST_F(ImportTest, AReadErrorAnywhereFailsTheImportWithTheCardAsItWas)
+{
+    CScriptedProgress progress;
+    std::string const first = Tone("first.aif", {}, "44100", "0.3", 1);
+    std::string const second = Tone("second.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "0.4", 2);
+    ASSERT_EQ(1, ImportOnto(0, 0, first));
+    QX::CSampleParameter const held = mModel.SampleParameter(0, 0);
+    QxTest::CTempFolder saved;
+    std::string const pristine = saved.File("card");
+    std::filesystem::copy(mVolume.Path(), pristine, std::filesystem::copy_options::recursive);
+    auto restore = [&]() {
+        for (auto const& entry : std::filesystem::directory_iterator(mVolume.Path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+        std::filesystem::copy(pristine, mVolume.Path(), std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 0, true));
+        ASSERT_TRUE(mController.SelectCurrentPad(0));
+    };
+    CTree const before = SnapshotTree(mVolume.Path());
+    std::vector<GT::FileFault::CRecord> records;
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        ASSERT_EQ(1, mController.Import(second));
+        records = GT::FileFault::Records();
+    }
+    CTree const after = SnapshotTree(mVolume.Path());
+    QX::CSampleParameter const imported = mModel.SampleParameter(0, 0);
+    ASSERT_NE(before, after);
+    std::size_t tried = 0;
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        GT::FileFault::EOperation const kind = records[n].mOperation;
+        if (kind != GT::FileFault::eOperationRead && kind != GT::FileFault::eOperationList) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "operation " << n + 1 << " " << GT::FileFault::ToName(kind) << " "
+                                        << records[n].mPath);
+        ++tried;
+        restore();
+        CCapturedErrors const errors;
+        std::int32_t status = 0;
+        {
+            GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(n + 1));
+            status = mController.Import(second);
+            EXPECT_TRUE(GT::FileFault::HasInjected());
+        }
+        if (status == 1) {
+            EXPECT_EQ(after, SnapshotTree(mVolume.Path()));
+            EXPECT_EQ(imported, mModel.SampleParameter(0, 0));
+            EXPECT_TRUE(errors.Texts().empty());
+        } else {
+            EXPECT_EQ(0, status);
+            EXPECT_EQ(std::vector<std::string>{"The import failed."}, errors.Texts());
+            EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+            EXPECT_EQ(held, mModel.SampleParameter(0, 0));
+        }
+        EXPECT_EQ(std::vector<std::string>(), ListFolder(QX::GetTemporaryDirectoryName()));
+    }
+    // The source, the converted file and the card's folders are all read.
+    EXPECT_GT(tried, 5u);
 }
 
 // Selecting a card removes what an import cut off while copying left under
