@@ -201,16 +201,7 @@ bool AController::SelectCurrentVolume(std::string const& path, std::int32_t bank
         // this card's banks.
         loaded->mCurrentBankId = (bank >= 0 && bank < loaded->mTargetDescriptor.GetBankCount()) ? bank : 0;
         if (!COperationGuard::IsAnyRunning()) {
-            // An import cut off while copying (the card pulled out) leaves
-            // its file under the temporary name; no import can be using it
-            // now. Only that name: hidden backups and staged copies look
-            // alike to a clean-up, and one of them may be the only copy.
-            std::string const leftover =
-                loaded->ToCardTemporarySampleFilePathName(sTemporarySampleFileName);
-            // (The general tools' removal takes a file or a link, never a folder.)
-            if (GT::RemoveFile(leftover)) {
-                SyncDirectoryOf(leftover);
-            }
+            RemoveLeftovers(*loaded);
         }
         SetModel(*loaded);
         return true;
@@ -231,6 +222,25 @@ bool AController::SelectCurrentVolume(std::string const& path, std::int32_t bank
     CModel empty(target);
     SetModel(empty);
     return false;
+}
+
+void AController::RemoveLeftovers(CModel const& card)
+{
+    // An import cut off while copying (the card pulled out) leaves its file
+    // under the temporary name; no import can be using it now.
+    std::string const leftover = card.ToCardTemporarySampleFilePathName(sTemporarySampleFileName);
+    // (The general tools' removal takes a file or a link, never a folder.)
+    if (GT::RemoveFile(leftover)) {
+        SyncDirectoryOf(leftover);
+    }
+    // Staged copies (pad-information files, folders never swapped in) and
+    // what was discarded once the card held the new files (a replaced
+    // sample's backup, a replaced folder) are nobody's only copy. Other
+    // hidden items stay: a backup that was never discarded may be the only
+    // copy of a sample.
+    std::string const samples = GT::CPathSplitter(card.GetSampleInformationFilePathName(), '/').GetDirectoryNameX();
+    RemoveStagedAndDiscarded(samples);
+    RemoveStagedAndDiscarded(GT::CPathSplitter(samples, '/').GetDirectoryNameX());
 }
 
 bool AController::SelectCurrentVolume()
@@ -306,20 +316,30 @@ bool AController::Delete(std::int32_t pad)
         CDomain::HandleError(eCodeDeleteFailed);
         return false;
     }
-    if (!KludgeCopyFile(temporary, copy.GetSampleInformationFilePathName())) {
+    // The new pad-information file is staged beside the card's and the pad's
+    // files are set aside; a rename of the staged file switches the card.
+    // Any failure before it puts the files back: the card stays as it was.
+    std::string const information = copy.GetSampleInformationFilePathName();
+    std::string const staged = MakeStagedPathName(information);
+    janitor.RegisterTemporaryFilePathName(staged);
+    if (!KludgeCopyFile(temporary, staged)) {
         CDomain::HandleError(eCodeDeleteFailed);
         return false;
     }
-    for (std::string const& sample : samples) {
-        if (GT::IsFileValid(sample)) {
-            // A removal that cannot be made durable may come back with the
-            // card pulled: a failure like the removal's own.
-            if (!GT::RemoveFile(sample) || !SyncDirectoryOf(sample)) {
-                CDomain::HandleError(eCodeDeleteFailed);
-                return false;
-            }
-        }
+    CCardFileReplacer replacer;
+    bool switched = true;
+    for (std::size_t i = 0; switched && i < samples.size(); ++i) {
+        switched = replacer.SetAside(samples[i]);
     }
+    if (!switched || !GT::Rename(staged, information)) {
+        replacer.Rollback();
+        CDomain::HandleError(eCodeDeleteFailed);
+        return false;
+    }
+    // The card describes the pad as empty from here on: the deletion is
+    // done whatever the folder sync answers.
+    SyncDirectoryOf(information);
+    replacer.Commit();
     SetModel(copy);
     return true;
 }
@@ -453,7 +473,7 @@ bool AController::KludgeCopyFile(std::string const& source, std::string const& d
 
 bool AController::SaveModelAtomically(CModel const& model, std::string const& path)
 {
-    std::string const sibling = MakeSiblingTemporaryPathName(path);
+    std::string const sibling = MakeStagedPathName(path);
     if (!CModelPersister().Save(model, sibling) || !SyncFile(sibling) || !GT::Rename(sibling, path)) {
         GT::RemoveFile(sibling);
         return false;

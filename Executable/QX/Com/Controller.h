@@ -120,8 +120,9 @@ public:
     // Loads the volume's pad-information file; a bank outside the card's
     // banks selects bank 0. Without a card there, reports (when asked) that
     // the drive is not for the target and empties the model. While no card
-    // operation runs, the card's temporary sample file that an interrupted
-    // import left behind is removed.
+    // operation runs, the leftovers of interrupted or failed operations that
+    // are nobody's only copy are removed (the card's temporary sample file,
+    // staged copies, discarded backups and folders).
     bool SelectCurrentVolume(std::string const& path, std::int32_t bank, bool report);
     // The model's own volume and bank again, reporting a failure.
     bool SelectCurrentVolume();
@@ -193,6 +194,10 @@ protected:
     };
 
 private:
+    // What card operations cut off or unable to finish their clean-up left
+    // on the card and no copy depends on.
+    static void RemoveLeftovers(CModel const& card);
+
     CModel* mModel;
     IView* mView;
     CPlayer* mPlayer;

@@ -428,7 +428,7 @@ CControllerQx310mk::COutcome CControllerQx310mk::StageOnCard(CImportSource const
         return COutcome::Failed(eCodeImportFailed);
     }
     // The new pad-information file is copied (and synced) beside the card's.
-    work.mStaged = MakeSiblingTemporaryPathName(work.mCopy.GetSampleInformationFilePathName());
+    work.mStaged = MakeStagedPathName(work.mCopy.GetSampleInformationFilePathName());
     work.mJanitor.RegisterTemporaryFilePathName(work.mStaged);
     if (!KludgeCopyFile(information, work.mStaged)) {
         return COutcome::Failed(eCodeImportFailed);

@@ -265,7 +265,8 @@ private:
 
     COutcome FindPatterns()
     {
-        mPatterns = CPatternFileDetector().Detect(mSource->GetCurrentVolumeName());
+        if (!CPatternFileDetector().Detect(mSource->GetCurrentVolumeName(), mPatterns))
+            return COutcome::Failed(eCodeCardConversionFailed);
         // Two source files of one number (a name with letters reads as 0)
         // would land on one destination file: refused rather than one lost.
         std::set<std::int32_t> numbers;
@@ -431,8 +432,11 @@ private:
         return COutcome::Done();
     }
 
-    // The card's sample folder, then its pattern folder, take the temporary
-    // card's ones.
+    // The card's sample folder and pattern folder take the temporary card's
+    // ones. Both are built beside the old ones before either is swapped in,
+    // and a failure to swap the second swaps the first back: the card ends
+    // old or new as a whole. (Short of room, the samples are replaced in
+    // place and a failure leaves the empty layout.)
     COutcome SwitchCard()
     {
         std::string const newSamples = mTemporary->GetCurrentVolumeName() + mQx310mk.GetSampleDirectoryPathName();
@@ -443,23 +447,82 @@ private:
         progress->SetCancelable(false);
         progress->SetRange(static_cast<std::int32_t>(std::min<std::size_t>(collected.mFiles.size(), INT32_MAX)));
         progress->SetPosition(0);
-        {
-            AController::CProgressUiJanitor const progressJanitor(*progress);
-            bool replaced = false;
-            if (mInPlace) {
-                replaced = ReplaceSamplesInPlace(newSamples, collected, *progress);
-            } else {
-                // With room for both, the new folder is built beside the old
-                // one and swapped in; the old one stays on any failure.
-                replaced = GT::CopyDirectory(newSamples, mSampleFolder, true);
-                progress->SetPosition(progress->GetRange());
-            }
-            if (!replaced)
+        AController::CProgressUiJanitor const progressJanitor(*progress);
+        CStagedFolders staged;
+        std::string const newPatterns = mTemporary->GetCurrentVolumeName() + mPatternFolderName;
+        std::string patterns;
+        std::string samples;
+        std::string oldSamples;
+        std::string oldPatterns;
+        if (mInPlace) {
+            // The new patterns only have room once the old samples are gone.
+            if (!ReplaceSamplesInPlace(newSamples, collected, *progress))
                 return COutcome::Failed(eCodeCardConversionFailed);
+            if (!staged.Stage(newPatterns, mPatternFolder, patterns) ||
+                !SwapInFolder(patterns, mPatternFolder, oldPatterns)) {
+                EmptyTheCard();
+                return COutcome::Failed(eCodeCardConversionFailed);
+            }
+        } else {
+            if (!staged.Stage(newPatterns, mPatternFolder, patterns) || !staged.Stage(newSamples, mSampleFolder, samples))
+                return COutcome::Failed(eCodeCardConversionFailed);
+            progress->SetPosition(progress->GetRange());
+            if (!SwapInFolder(samples, mSampleFolder, oldSamples))
+                return COutcome::Failed(eCodeCardConversionFailed);
+            if (!SwapInFolder(patterns, mPatternFolder, oldPatterns)) {
+                std::string back;
+                if (!SwapInFolder(oldSamples, mSampleFolder, back)) {
+                    // Neither the old card nor the new one can be put
+                    // together: the model follows what the card holds.
+                    ShowNewCard();
+                    return COutcome::Failed(eCodeCardConversionFailed);
+                }
+                Discard(back);
+                return COutcome::Failed(eCodeCardConversionFailed);
+            }
         }
-        if (!GT::CopyDirectory(mTemporary->GetCurrentVolumeName() + mPatternFolderName, mPatternFolder, true))
-            return COutcome::Failed(eCodeCardConversionFailed);
+        // The card is the new one; the old folders are discarded (what a
+        // failed removal leaves goes when the card is next selected).
+        for (std::string const& old : {oldSamples, oldPatterns}) {
+            if (!old.empty())
+                Discard(old);
+        }
         return COutcome::Done();
+    }
+
+    // Removes the staged folders that were not swapped in on every exit.
+    class CStagedFolders {
+    public:
+        CStagedFolders() {}
+        ~CStagedFolders()
+        {
+            for (std::string const& folder : mFolders) {
+                if (IsRealDirectory(folder))
+                    CRecursiveFileDeleter().Delete(folder);
+            }
+        }
+        CStagedFolders(CStagedFolders const&) = delete;
+        CStagedFolders& operator=(CStagedFolders const&) = delete;
+
+        bool Stage(std::string const& source, std::string const& target, std::string& staged)
+        {
+            if (!StageFolderCopy(source, target, staged))
+                return false;
+            mFolders.push_back(staged);
+            return true;
+        }
+
+    private:
+        std::vector<std::string> mFolders;
+    };
+
+    // The empty layout of a card short of room: a pad-information file in
+    // which no pad holds a sample, and no sample.
+    bool EmptyTheCard()
+    {
+        std::string const information = mCard.Model().GetSampleInformationFilePathName();
+        return CControllerQx310mk::SaveModelAtomically(CModel(eTargetQx310mk), information) &&
+               RemoveAllBut(mSampleFolder, information);
     }
 
     // Without room beside the old samples: the card first gets a
@@ -491,14 +554,18 @@ private:
         }
         // The last copy may have put the new file in place before failing to
         // sync: the empty one goes back before any sample goes.
-        if (!copied && CControllerQx310mk::SaveModelAtomically(CModel(eTargetQx310mk), information))
-            RemoveAllBut(mSampleFolder, information);
+        if (!copied)
+            EmptyTheCard();
         return copied;
     }
 
+    // The card's model becomes the temporary card's, which the card now
+    // holds (read from memory: the card is not read again), on bank C.
     void ShowNewCard()
     {
-        mCard.SelectCurrentVolume();
+        CModel shown(mTemporaryModel);
+        shown.mCurrentVolumeName = mCard.GetCurrentVolumeName();
+        mCard.SetModel(shown);
         mCard.SelectCurrentBank(kBankOffset);
         mCard.SelectCurrentPad(0);
     }

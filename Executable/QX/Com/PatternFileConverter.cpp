@@ -50,7 +50,13 @@ bool CPatternFileConverter::Convert(std::string const& path)
         boost::shared_ptr<std::istream> const input = SL::CFileDataSource(path, false).CreateInputStream();
         if (!input)
             return false;
-        bytes.assign(std::istreambuf_iterator<char>(*input), std::istreambuf_iterator<char>());
+        // Read through the stream, which turns a read error into badbit
+        // (an iterator over its buffer would let the error escape).
+        char block[4096];
+        do {
+            input->read(block, sizeof block);
+            bytes.insert(bytes.end(), block, block + input->gcount());
+        } while (input->good());
         if (input->bad())
             return false;
     }

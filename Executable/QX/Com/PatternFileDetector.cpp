@@ -10,12 +10,18 @@ namespace QX {
 std::vector<CPatternFileDetector::CFile> CPatternFileDetector::Detect(std::string const& volume)
 {
     std::vector<CFile> found;
+    Detect(volume, found);
+    return found;
+}
+
+bool CPatternFileDetector::Detect(std::string const& volume, std::vector<CFile>& found)
+{
     std::string const pattern = volume + CTargetDescriptor(eTargetQx310).GetPatternFilePathName();
     std::string const folder = GT::CPathSplitter(pattern, '/').GetDirectoryName();
     std::vector<std::string> folders;
     std::vector<std::string> files;
     if (!GT::ScanDirectory(folder, folders, files))
-        return found;
+        return !GT::IsDirectoryValid(folder);
     for (std::string const& file : files) {
         if (file.size() != pattern.size())
             continue;
@@ -34,7 +40,7 @@ std::vector<CPatternFileDetector::CFile> CPatternFileDetector::Detect(std::strin
         if (matched)
             found.push_back(CFile{file, GT::ToLong(digits)});
     }
-    return found;
+    return true;
 }
 
 } // namespace QX

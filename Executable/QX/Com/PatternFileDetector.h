@@ -20,6 +20,9 @@ public:
     // In the order the file system lists the folder; empty when there are
     // none. The volume must be spelled as the file system lists it.
     std::vector<CFile> Detect(std::string const& volume);
+    // The same into found; false when the folder is there but cannot be
+    // listed (a listing that fails is no folder without patterns).
+    bool Detect(std::string const& volume, std::vector<CFile>& found);
 };
 
 } // namespace QX

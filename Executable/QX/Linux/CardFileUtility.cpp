@@ -120,6 +120,84 @@ std::string MakeSiblingTemporaryPathName(std::string const& path)
     }
 }
 
+namespace {
+
+char const* const kStagedPrefix = ".qx-staged-";
+char const* const kDiscardedPrefix = ".qx-discarded-";
+
+// A hidden name beside the path, marked with the prefix, not in use.
+std::string MakeMarkedSiblingName(std::string const& path, char const* prefix)
+{
+    std::string const folder = GT::FileSystemDetail::ParentOf(path);
+    struct stat status;
+    for (;;) {
+        // The general sibling name without its leading ".qx-".
+        std::string const leaf = GT::FileSystemDetail::LeafOf(GT::FileSystemDetail::TemporarySiblingName(folder));
+        std::string const candidate = (folder == "/" ? "" : folder) + "/" + prefix + leaf.substr(4);
+        if (lstat(candidate.c_str(), &status) != 0) {
+            return candidate;
+        }
+    }
+}
+
+bool HasPrefix(std::string const& name, char const* prefix)
+{
+    return name.compare(0, std::string(prefix).size(), prefix) == 0;
+}
+
+// Removes a file, a link or a folder tree without following links.
+bool RemoveItem(std::string const& path)
+{
+    return IsRealDirectory(path) ? GT::RemoveDirectoryX(path) : GT::RemoveFile(path);
+}
+
+} // namespace
+
+std::string MakeStagedPathName(std::string const& path)
+{
+    return MakeMarkedSiblingName(path, kStagedPrefix);
+}
+
+bool Discard(std::string const& path)
+{
+    // Without the mark it is removed all the same, under its own name.
+    std::string const discarded = MakeMarkedSiblingName(path, kDiscardedPrefix);
+    bool const removed = GT::Rename(path, discarded) ? RemoveItem(discarded) : RemoveItem(path);
+    return SyncDirectoryOf(path) && removed;
+}
+
+bool RemoveStagedAndDiscarded(std::string const& folder)
+{
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    if (!GT::ScanDirectory(folder, folders, files)) {
+        return false;
+    }
+    files.insert(files.end(), folders.begin(), folders.end());
+    bool removed = false;
+    for (std::string const& item : files) {
+        std::string const leaf = GT::FileSystemDetail::LeafOf(item);
+        if (HasPrefix(leaf, kStagedPrefix) || HasPrefix(leaf, kDiscardedPrefix)) {
+            removed = RemoveItem(item) || removed;
+        }
+    }
+    if (removed) {
+        SyncDirectoryOf(GT::TerminateDirectoryName(folder, '/') + ".");
+    }
+    return removed;
+}
+
+bool StageFolderCopy(std::string const& source, std::string const& target, std::string& staged)
+{
+    staged = MakeStagedPathName(target);
+    return GT::FileSystemDetail::StageDirectoryCopy(source, target, staged);
+}
+
+bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old)
+{
+    return GT::FileSystemDetail::SwapInDirectory(staged, target, old);
+}
+
 bool SyncDirectoryOf(std::string const& path)
 {
     return GT::FileSystemDetail::SyncDirectory(GT::FileSystemDetail::ParentOf(path));
@@ -227,8 +305,7 @@ void CCardFileReplacer::Commit()
 {
     for (CStep const& step : mSteps) {
         if (!step.mBackup.empty()) {
-            GT::RemoveFile(step.mBackup);
-            SyncDirectoryOf(step.mBackup);
+            Discard(step.mBackup);
         }
     }
     mSteps.clear();

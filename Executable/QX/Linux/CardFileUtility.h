@@ -54,6 +54,32 @@ bool Move(std::string const& from, std::string const& to);
 // this process), for setting a card file aside while it is replaced.
 std::string MakeSiblingTemporaryPathName(std::string const& path);
 
+// A new name, not in use, beside the path for a copy staged to be renamed
+// over it (a pad-information file): such a copy is never the only copy of
+// anything, so a staged item left behind may go at any time no card
+// operation runs.
+std::string MakeStagedPathName(std::string const& path);
+
+// Removes an item that is no longer needed (a replaced sample's backup, a
+// replaced folder): it is first renamed to a discarded name beside it, so
+// that what a failed or cut-off removal leaves is known for what it is, then
+// removed (a folder with everything inside it, links never followed); when
+// it cannot be renamed it is removed under its own name. False when it could
+// not all go.
+bool Discard(std::string const& path);
+
+// Removes the staged and discarded items (see above) directly inside the
+// folder; true when it removed any. For a time when no card operation runs.
+bool RemoveStagedAndDiscarded(std::string const& folder);
+
+// Builds a copy of the folder tree at source in a new staged folder beside
+// target (synced; its path to staged), then puts it in place of target, the
+// old folder keeping a hidden name (to old; empty when there was none).
+// Swapping old in again undoes the swap. False with target as it was and,
+// for staging, nothing left.
+bool StageFolderCopy(std::string const& source, std::string const& target, std::string& staged);
+bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old);
+
 // Makes renames and removals in the folder holding the path durable (a card
 // pulled after success keeps them). File systems that cannot sync a folder
 // count as success.
@@ -77,7 +103,7 @@ bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string&
 // Puts prepared files in place of a pad's card files. Each file already at a
 // destination is first renamed to a backup name in its folder; until Commit,
 // destroying the replacer (or Rollback) renames the new files back to where
-// they came from and the backups back to their names. Commit removes the
+// they came from and the backups back to their names. Commit discards the
 // backups. Folders touched are synced before Install answers.
 class CCardFileReplacer {
 public:
@@ -93,7 +119,7 @@ public:
     // Sets aside a file without putting anything in its place (a stale file
     // the new sample no longer has); nothing when there is none.
     bool SetAside(std::string const& path);
-    // Keeps the new files and removes the backups (failures ignored).
+    // Keeps the new files and discards the backups (failures ignored).
     void Commit();
     // Undoes every Install and SetAside, latest first; false when something
     // could not be put back (a backup that cannot return keeps its backup

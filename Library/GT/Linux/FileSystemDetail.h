@@ -120,6 +120,24 @@ struct CCopyRequest {
 
 ECopyResult CopyRegularFile(std::string const& source, std::string const& destination, CCopyRequest const& request);
 
+// ---- A folder tree replaced as a whole -----------------------------------
+//
+// CopyDirectory in two steps, for callers that must build several trees
+// before any of them replaces its old one.
+
+// Copies the folder tree at source (links copied as links, never followed)
+// into a new folder beside target, synced: under the name in staged when it
+// holds one (a name not in use in target's folder), else under a new hidden
+// name, which goes to staged. False with nothing left behind, or when a file
+// stands at target.
+bool StageDirectoryCopy(std::string const& source, std::string const& target, std::string& staged);
+// Puts the staged folder at target: exchanged with the folder there in one
+// step where the file system can, else the old one moved aside and the
+// staged one moved in. The old folder's name afterwards goes to old (empty
+// when there was none); calling it again with that name puts the old
+// folder back. False with target as it was.
+bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old);
+
 // The file operations of the layer, each passing the fault seam
 // (GT/Com/FileFault.h) first: fsync of an open file, rename(2) and unlink(2).
 bool SyncFile(int descriptor, std::string const& path);

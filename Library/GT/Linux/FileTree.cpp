@@ -348,73 +348,20 @@ bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, 
 
 bool CopyDirectory(std::string const& sourceName, std::string const& copyName, bool allowAccessAll)
 {
-    if (!Pass(FileFault::eOperationOpen, sourceName)) {
-        return false;
-    }
-    CDescriptor source(open(sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat status;
-    if (!source.IsValid() || fstat(source.Get(), &status) != 0) {
-        return false;
-    }
+    std::string staged;  // a name of the layer's own
+    std::string old;
     std::string const target = UnterminateDirectoryName(copyName, '/');
-    std::string const folder = ParentOf(target);
-    std::string const leaf = LeafOf(target);
-    struct stat existing;
-    bool const replacing = lstat(target.c_str(), &existing) == 0;
-    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)
-        || (replacing && !S_ISDIR(existing.st_mode))) {
+    if (!FileSystemDetail::StageDirectoryCopy(sourceName, target, staged)) {
         return false;
     }
-    // A copy placed inside its own source would copy itself without end.
-    if (IsInside(folder, status.st_dev, status.st_ino)) {
+    if (!FileSystemDetail::SwapInDirectory(staged, target, old)) {
+        RemoveTree(staged);
         return false;
     }
-
-    // Build the whole copy beside the target first.
-    std::string const temporary = FileSystemDetail::TemporarySiblingName(folder);
-    if (!Pass(FileFault::eOperationMakeDirectory, temporary) || mkdir(temporary.c_str(), (status.st_mode & 0777) | 0700) != 0) {
-        return false;
+    if (!old.empty()) {
+        RemoveTree(old);
+        FileSystemDetail::SyncDirectory(ParentOf(target));
     }
-    bool copied;
-    {
-        CDescriptor target(open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        copied = target.IsValid() && CopyContents(source.Get(), UnterminateDirectoryName(sourceName, '/'), target.Get(), temporary, 0)
-            && FileSystemDetail::SyncFile(target.Get(), temporary);
-    }
-    if (!copied) {
-        RemoveTree(temporary);
-        return false;
-    }
-
-    if (!replacing) {
-        if (!FileSystemDetail::RenameItem(temporary, target)) {
-            RemoveTree(temporary);
-            return false;
-        }
-    } else if (!FileFault::PassRename(temporary, target)) {
-        RemoveTree(temporary);
-        return false;
-    } else if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        // The temporary name now holds the old folder, removed last.
-        FileSystemDetail::SyncDirectory(folder);
-        RemoveTree(temporary);
-    } else {
-        // No atomic exchange on this file system: move the old folder aside,
-        // move the copy in, and put the old one back if that fails.
-        std::string const aside = FileSystemDetail::TemporarySiblingName(folder);
-        if (!FileSystemDetail::RenameItem(target, aside)) {
-            RemoveTree(temporary);
-            return false;
-        }
-        if (!FileSystemDetail::RenameItem(temporary, target)) {
-            FileSystemDetail::RenameItem(aside, target);
-            RemoveTree(temporary);
-            return false;
-        }
-        FileSystemDetail::SyncDirectory(folder);
-        RemoveTree(aside);
-    }
-    FileSystemDetail::SyncDirectory(folder);
     if (allowAccessAll) {
         AllowAccessAll(target);
     }
@@ -445,6 +392,77 @@ bool AllowAccessAll(std::string const& name)
 }
 
 namespace FileSystemDetail {
+
+bool StageDirectoryCopy(std::string const& sourceName, std::string const& target, std::string& staged)
+{
+    if (!Pass(FileFault::eOperationOpen, sourceName)) {
+        return false;
+    }
+    CDescriptor source(open(sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status;
+    if (!source.IsValid() || fstat(source.Get(), &status) != 0) {
+        return false;
+    }
+    std::string const folder = ParentOf(target);
+    std::string const leaf = LeafOf(target);
+    struct stat existing;
+    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)
+        || (lstat(target.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode))) {
+        return false;
+    }
+    // A copy placed inside its own source would copy itself without end.
+    if (IsInside(folder, status.st_dev, status.st_ino)) {
+        return false;
+    }
+    std::string const temporary = staged.empty() ? TemporarySiblingName(folder) : staged;
+    if (!Pass(FileFault::eOperationMakeDirectory, temporary) || mkdir(temporary.c_str(), (status.st_mode & 0777) | 0700) != 0) {
+        return false;
+    }
+    bool copied;
+    {
+        CDescriptor copy(open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        copied = copy.IsValid() && CopyContents(source.Get(), UnterminateDirectoryName(sourceName, '/'), copy.Get(), temporary, 0)
+            && SyncFile(copy.Get(), temporary) && SyncDirectory(folder);
+    }
+    if (!copied) {
+        RemoveTree(temporary);
+        return false;
+    }
+    staged = temporary;
+    return true;
+}
+
+bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old)
+{
+    old.clear();
+    std::string const folder = ParentOf(target);
+    struct stat existing;
+    if (lstat(target.c_str(), &existing) != 0) {
+        if (!RenameItem(staged, target)) {
+            return false;
+        }
+    } else if (!S_ISDIR(existing.st_mode) || !FileFault::PassRename(staged, target)) {
+        return false;
+    } else if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        // The staged name now holds the old folder.
+        old = staged;
+    } else {
+        // No atomic exchange on this file system: move the old folder aside,
+        // move the copy in, and put the old one back if that fails.
+        std::string const aside = TemporarySiblingName(folder);
+        if (!RenameItem(target, aside)) {
+            return false;
+        }
+        if (!RenameItem(staged, target)) {
+            RenameItem(aside, target);
+            SyncDirectory(folder);
+            return false;
+        }
+        old = aside;
+    }
+    SyncDirectory(folder);
+    return true;
+}
 
 ECopyResult CopyRegularFile(std::string const& source, std::string const& destination, CCopyRequest const& request)
 {

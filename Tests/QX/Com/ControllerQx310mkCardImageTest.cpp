@@ -585,7 +585,8 @@ TEST_F(ControllerQx310mkCardImageTest, WhateverStandsAtTheWorkingFolderNameIsCle
 
 // Runs the conversion once counting the file operations, then once more for
 // every operation on the card from the first one that changes it (reads and
-// queries before it pass), with that operation failing, each time on a fresh
+// queries before it pass), or with reads set for every read and listing
+// wherever it happens, with that operation failing, each time on a fresh
 // copy of the card. The outcomes are checked by the caller.
 class CFaultSweep {
 public:
@@ -595,11 +596,13 @@ public:
         CTree mSamples;
         CTree mPatterns;
         std::vector<std::string> mBeside;   // the items beside SMPL and PTN
+        std::vector<std::string> mBesideSelected;   // the same once the card is selected again
+        std::vector<std::string> mErrors;
     };
 
     template <class FConvert, class FReselect>
     static std::vector<COutcome> Run(std::string const& volume, std::string const& pristine, FConvert convert,
-                                     FReselect reselect, CTree& converted)
+                                     FReselect reselect, CTree& converted, bool reads = false)
     {
         std::vector<COutcome> outcomes;
         std::vector<GT::FileFault::CRecord> records;
@@ -615,8 +618,12 @@ public:
                 records[i].mOperation != GT::FileFault::eOperationQuery)
                 first = i;
         }
+        if (reads)
+            first = 0;
         for (std::size_t i = first; i < records.size(); ++i) {
-            if (!IsOnCard(records[i], volume))
+            GT::FileFault::EOperation const kind = records[i].mOperation;
+            bool const read = kind == GT::FileFault::eOperationRead || kind == GT::FileFault::eOperationList;
+            if (reads ? !read : !IsOnCard(records[i], volume))
                 continue;
             std::filesystem::remove_all(volume);
             std::filesystem::copy(pristine, volume, std::filesystem::copy_options::recursive);
@@ -628,11 +635,14 @@ public:
                 outcome.mResult = convert();
             }
             outcome.mFailed = records[i];
+            outcome.mErrors = errors.Texts();
             outcome.mSamples = QxTest::SnapshotTree(volume + "/OSTREL/QX-310MK/SMPL");
             outcome.mPatterns = QxTest::SnapshotTree(volume + "/OSTREL/QX-310MK/PTN");
             for (auto const& entry : std::filesystem::directory_iterator(volume + "/OSTREL/QX-310MK"))
                 outcome.mBeside.push_back(entry.path().filename().string());
             std::sort(outcome.mBeside.begin(), outcome.mBeside.end());
+            reselect();
+            outcome.mBesideSelected = QxDomainTest::ListFolder(volume + "/OSTREL/QX-310MK");
             outcomes.push_back(outcome);
         }
         return outcomes;
@@ -679,23 +689,24 @@ TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnTheCardLeavesEachF
     for (CFaultSweep::COutcome const& outcome : outcomes) {
         SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
                                         << outcome.mFailed.mPath);
-        bool const samplesOld = outcome.mSamples == oldSamples;
-        bool const samplesNew = outcome.mSamples == newSamples;
-        bool const patternsNew = outcome.mPatterns == newPatterns;
-        EXPECT_TRUE(samplesOld || samplesNew);
-        EXPECT_TRUE(outcome.mPatterns == oldPatterns || patternsNew);
-        EXPECT_FALSE(samplesOld && patternsNew);
+        // The answer says which card it is: done with both folders new,
+        // failed with both old.
         if (outcome.mResult == 1) {
-            EXPECT_TRUE(samplesNew && patternsNew);
+            EXPECT_EQ(newSamples, outcome.mSamples);
+            EXPECT_EQ(newPatterns, outcome.mPatterns);
         } else {
             EXPECT_EQ(0, outcome.mResult);
+            EXPECT_EQ(oldSamples, outcome.mSamples);
+            EXPECT_EQ(oldPatterns, outcome.mPatterns);
         }
         // Nothing half-made is left beside the folders, unless what failed
-        // was the removal of a replaced folder (which then stays, hidden).
+        // was the removal of a replaced folder (which then stays, hidden);
+        // that goes when the card is next selected.
         if (outcome.mFailed.mOperation != GT::FileFault::eOperationRemove &&
             outcome.mFailed.mOperation != GT::FileFault::eOperationList) {
             EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBeside);
         }
+        EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBesideSelected);
     }
 }
 
@@ -751,6 +762,48 @@ TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnAFullCardNeverLeav
     }
     // Failures while the new files were copied in took the empty layout.
     EXPECT_GT(emptied, 0);
+}
+
+// A read or a listing that fails anywhere (the old card, its pattern folder,
+// the exported files, the temporary card, the card itself) ends the
+// conversion with its failure and the card as it was, or the conversion
+// answers done with exactly the card of an undisturbed run: never a pad or
+// a pattern file quietly dropped.
+TEST_F(ControllerQx310mkCardImageTest, AFailingReadOrListingNeverDropsAPadOrAPattern)
+{
+    MakeSmallSourceCard();
+    MakeTargetCard(mTargetVolume);
+    std::string const pristine = mWork.File("pristine");
+    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
+    CTree const oldSamples = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/SMPL");
+    CTree const oldPatterns = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/PTN");
+    std::string const failed = QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardConversionFailed);
+    CTree converted;
+    std::vector<CFaultSweep::COutcome> const outcomes = CFaultSweep::Run(
+        mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
+        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, converted, true);
+    CTree const newSamples = Below(converted, "OSTREL/QX-310MK/SMPL");
+    CTree const newPatterns = Below(converted, "OSTREL/QX-310MK/PTN");
+    ASSERT_NE(oldSamples, newSamples);
+    EXPECT_GT(outcomes.size(), 20u);
+    for (CFaultSweep::COutcome const& outcome : outcomes) {
+        SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
+                                        << outcome.mFailed.mPath);
+        if (outcome.mResult == 1) {
+            EXPECT_EQ(newSamples, outcome.mSamples);
+            EXPECT_EQ(newPatterns, outcome.mPatterns);
+            EXPECT_TRUE(outcome.mErrors.empty());
+        } else {
+            EXPECT_EQ(0, outcome.mResult);
+            EXPECT_EQ(oldSamples, outcome.mSamples);
+            EXPECT_EQ(oldPatterns, outcome.mPatterns);
+            // A failure is reported; a read error is never a refused file.
+            EXPECT_FALSE(outcome.mErrors.empty());
+            EXPECT_EQ(outcome.mErrors.end(),
+                      std::find(outcome.mErrors.begin(), outcome.mErrors.end(),
+                                QX::CDomain::sTextCodeTable.ToText(QX::eCodeUnsupportedQx310mkWave)));
+        }
+    }
 }
 
 } // namespace

@@ -205,45 +205,61 @@ TEST_F(ControllerTest, DeleteThatCannotWriteThePadInformationChangesNothing)
     EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
 }
 
-// A removal that cannot be made durable (its folder sync fails) is a failed
-// deletion: reported, answered false, the model as it was.
-TEST_F(ControllerTest, DeleteWhoseRemovalCannotBeSyncedFails)
+// Whichever file operation of a deletion fails, the answer, the model and
+// the card agree: failed ("The deletion failed.") with the card and the
+// pad as they were, or done with the pad empty on the card and in the model
+// and its sample gone. Once the card holds the new pad-information file
+// the deletion is done, whatever a later folder sync answers.
+TEST_F(ControllerTest, AFailingFileOperationLeavesTheDeletionDoneOrUndone)
 {
     MakeCardWithSample();
-    std::string const sample = SampleFolder(mVolume.Path()) + "/B0000003.WAV";
+    std::string const pristine = mVolume.File("../pristine-" + std::to_string(getpid()));
+    std::filesystem::remove_all(pristine);
+    std::filesystem::copy(mVolume.Path(), pristine, std::filesystem::copy_options::recursive);
+    auto restore = [&]() {
+        for (auto const& entry : std::filesystem::directory_iterator(mVolume.Path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+        std::filesystem::copy(pristine, mVolume.Path(), std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    };
+    CTree const before = SnapshotTree(mVolume.Path());
     std::vector<GT::FileFault::CRecord> records;
+    restore();
     {
-        QxTest::CTempFolder trial;
-        CModel model(QX::eTargetQx310mk);
-        CTestController controller(&model, nullptr, nullptr);
-        ASSERT_TRUE(std::filesystem::remove(trial.Path()));
-        std::filesystem::copy(mVolume.Path(), trial.Path(), std::filesystem::copy_options::recursive);
-        ASSERT_TRUE(controller.SelectCurrentVolume(trial.Path(), 1, true));
         GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
-        ASSERT_TRUE(controller.Delete(2));
+        ASSERT_TRUE(mController.Delete(2));
         records = GT::FileFault::Records();
     }
-    std::size_t n = 0;
-    while (n < records.size() && !(records[n].mOperation == GT::FileFault::eOperationRemove &&
-                                   records[n].mPath.find("/B0000003.WAV") != std::string::npos)) {
-        ++n;
+    CTree const after = SnapshotTree(mVolume.Path());
+    ASSERT_NE(before, after);
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "operation " << n + 1 << " "
+                                        << GT::FileFault::ToName(records[n].mOperation) << " " << records[n].mPath);
+        restore();
+        mController.SetKludgeCopy(AController::FCopyFile(), 1, 0);
+        CCapturedErrors const errors;
+        bool deleted = false;
+        {
+            GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(n + 1));
+            deleted = mController.Delete(2);
+            EXPECT_TRUE(GT::FileFault::HasInjected());
+        }
+        if (deleted) {
+            EXPECT_TRUE(errors.Texts().empty());
+            EXPECT_FALSE(mController.IsPadValid(2));
+        } else {
+            EXPECT_EQ(std::vector<std::string>{"The deletion failed."}, errors.Texts());
+            EXPECT_TRUE(mController.IsPadValid(2));
+            EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+        }
+        // Selecting the card again shows what the answer said, and leaves
+        // nothing of the deletion behind.
+        ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+        EXPECT_EQ(deleted ? after : before, SnapshotTree(mVolume.Path()));
+        EXPECT_EQ(!deleted, mController.IsPadValid(2));
     }
-    while (n < records.size() && records[n].mOperation != GT::FileFault::eOperationSync) {
-        ++n;
-    }
-    ASSERT_LT(n, records.size());
-
-    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
-    mView.Take();
-    {
-        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(n + 1));
-        EXPECT_FALSE(mController.Delete(2));
-        EXPECT_TRUE(GT::FileFault::HasInjected());
-    }
-    EXPECT_EQ(std::vector<std::string>{"The deletion failed."}, mErrors.Texts());
-    EXPECT_EQ(PadNotification(), mView.Take());
-    EXPECT_TRUE(mController.IsPadValid(2));
-    EXPECT_FALSE(GT::IsFileValid(sample));
+    std::filesystem::remove_all(pristine);
 }
 
 // Without the private temporary folder (its place taken by a file), an
