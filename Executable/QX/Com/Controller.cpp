@@ -464,6 +464,13 @@ bool AController::KludgeCopyFile(std::string const& source, std::string const& d
         if (mCopyFile(source, destination, true)) {
             return true;
         }
+        // A card that is busy, or a call interrupted, may pass when tried
+        // again; a read-only card, a refused permission or an I/O error
+        // will not, and waiting for it would only freeze the window.
+        int const error = errno;
+        if (error != EBUSY && error != EINTR && error != EAGAIN) {
+            return false;
+        }
         if (attempt < mCopyAttempts) {
             GT::Sleep(mCopyDelay);
         }

@@ -79,7 +79,8 @@ public:
         static bool IsAnyRunning();
     };
 
-    // The copy behind KludgeCopyFile: (source, destination, open permissions).
+    // The copy behind KludgeCopyFile: (source, destination, open permissions);
+    // a failure leaves its reason in errno.
     typedef boost::function<bool(std::string const&, std::string const&, bool)> FCopyFile;
 
     typedef std::pair<boost::shared_ptr<SL::IWave>, SL::CWaveFileFormat> CPeekResult;
@@ -156,7 +157,8 @@ protected:
     void SetModel(CModel& model);
     void StopPlayer();
     // Copies over the destination, retrying after a pause until the attempts
-    // are spent.
+    // are spent, but only while the copy fails with an error that may pass
+    // (busy, interrupted, try again); any other failure answers at once.
     bool KludgeCopyFile(std::string const& source, std::string const& destination);
     // Copies each prepared file onto the card under its temporary card name
     // (registered with the janitor and appended to cardFiles), showing

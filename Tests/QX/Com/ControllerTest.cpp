@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 
@@ -193,6 +194,7 @@ TEST_F(ControllerTest, DeleteThatCannotWriteThePadInformationChangesNothing)
     mController.SetKludgeCopy(
         [&attempts](std::string const&, std::string const&, bool) {
             ++attempts;
+            errno = EBUSY;
             return false;
         },
         3, 1);
@@ -304,6 +306,7 @@ TEST_F(ControllerTest, KludgeCopyTriesUntilTheAttemptsAreSpent)
     int calls = 0;
     mController.SetKludgeCopy(
         [&calls](std::string const& from, std::string const& to, bool open) {
+            errno = EAGAIN;
             return ++calls == 4 && GT::CopyFileX(from, to, open);
         },
         102, 1);
@@ -312,6 +315,62 @@ TEST_F(ControllerTest, KludgeCopyTriesUntilTheAttemptsAreSpent)
     EXPECT_EQ(QxTest::CBytes(10, 3), QxTest::ReadFile(mVolume.File("copy")));
     mController.SetKludgeCopy(AController::FCopyFile(), 2, 1);
     EXPECT_FALSE(mController.KludgeCopyFile(mVolume.File("missing"), mVolume.File("copy")));
+}
+
+// Only a failure that may pass when tried again is tried again: a card
+// that is busy or an interrupted call. A read-only card (its lock switch
+// on), a refused permission or an I/O error fails at the first attempt.
+TEST_F(ControllerTest, KludgeCopyRetriesOnlyWhatMayPassOnARetry)
+{
+    struct Row {
+        int mError;
+        int mCalls;
+    } const rows[] = {{EBUSY, 5}, {EINTR, 5}, {EAGAIN, 5}, {EROFS, 1}, {EACCES, 1}, {EPERM, 1}, {EIO, 1}, {ENOSPC, 1}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.mError);
+        int calls = 0;
+        mController.SetKludgeCopy(
+            [&calls, &row](std::string const&, std::string const&, bool) {
+                ++calls;
+                errno = row.mError;
+                return false;
+            },
+            5, 1);
+        EXPECT_FALSE(mController.KludgeCopyFile(mVolume.File("a"), mVolume.File("b")));
+        EXPECT_EQ(row.mCalls, calls);
+    }
+
+    // Through the real copy: the deletion on a read-only card fails at once
+    // with the card as it was, where one retry would have gone through.
+    MakeCardWithSample();
+    ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
+    CTree const before = SnapshotTree(mVolume.Path());
+    mController.SetKludgeCopy(AController::FCopyFile(), 102, 0);
+    std::vector<GT::FileFault::CRecord> records;
+    {
+        QxTest::CTempFolder trial;
+        CModel model(QX::eTargetQx310mk);
+        CTestController controller(&model, nullptr, nullptr);
+        ASSERT_TRUE(std::filesystem::remove(trial.Path()));
+        std::filesystem::copy(mVolume.Path(), trial.Path(), std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(controller.SelectCurrentVolume(trial.Path(), 1, true));
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        ASSERT_TRUE(controller.Delete(2));
+        records = GT::FileFault::Records();
+    }
+    std::size_t n = 0;
+    while (n < records.size() && !(records[n].mOperation == GT::FileFault::eOperationCreate &&
+                                   records[n].mPath.find("/SMPL/") != std::string::npos)) {
+        ++n;
+    }
+    ASSERT_LT(n, records.size());
+    {
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(n + 1), EROFS);
+        EXPECT_FALSE(mController.Delete(2));
+    }
+    EXPECT_EQ(std::vector<std::string>{"The deletion failed."}, mErrors.Texts());
+    EXPECT_TRUE(mController.IsPadValid(2));
+    EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
 }
 
 TEST_F(ControllerTest, PeekWaveReadsHeadersOnly)
