@@ -10,6 +10,9 @@
 #include <regex>
 
 #include <filesystem>
+#include <functional>
+
+#include <boost/make_shared.hpp>
 
 #include "GT/Com/FileFault.h"
 #include "GT/Linux/FileSystem.h"
@@ -565,6 +568,53 @@ TEST_F(ImportTest, AReadErrorAnywhereFailsTheImportWithTheCardAsItWas)
     }
     // The source, the converted file and the card's folders are all read.
     EXPECT_GT(tried, 5u);
+}
+
+// The progress window runs the event loop, so the window may select the card
+// again (a volume event) while an import copies onto it: the selection must
+// leave the running import's files alone, and the import still ends done
+// with its sample in place.
+TEST_F(ImportTest, SelectingTheCardWhileTheImportCopiesOntoItLeavesTheImportAlone)
+{
+    class CSelectingProgress : public GT::IProgress {
+    public:
+        explicit CSelectingProgress(std::function<void()> const& select) : mSelect(select) {}
+        void SetText(std::string const& text) override { mCopying = text.compare(0, 7, "Copying") == 0; }
+        void SetPosition(std::int32_t) override
+        {
+            if (mCopying && mSelections == 0) {
+                ++mSelections;
+                mSelect();
+            }
+        }
+        int mSelections = 0;
+
+    private:
+        std::function<void()> mSelect;
+        bool mCopying = false;
+    };
+    class CSelectingController : public CControllerQx310mk {
+    public:
+        using CControllerQx310mk::CControllerQx310mk;
+        boost::shared_ptr<GT::IProgress> mProgress;
+
+    protected:
+        boost::shared_ptr<GT::IProgress> CreateProgressUi() override { return mProgress; }
+    };
+    std::string const source = Tone("copied.wav", {"-t", "wavpcm", "-b", "16"}, "44100", "0.5", 1);
+    CModel model(QX::eTargetQx310mk);
+    CSelectingController controller(&model, nullptr, nullptr);
+    auto const progress = boost::make_shared<CSelectingProgress>(
+        [&]() { EXPECT_TRUE(controller.SelectCurrentVolume(mVolume.Path(), 0, false)); });
+    controller.mProgress = progress;
+    ASSERT_TRUE(controller.SelectCurrentVolume(mVolume.Path(), 0, true));
+    ASSERT_TRUE(controller.SelectCurrentPad(0));
+    EXPECT_EQ(1, controller.Import(source));
+    EXPECT_EQ(1, progress->mSelections);
+    EXPECT_TRUE(mErrors.Texts().empty());
+    EXPECT_EQ(std::vector<std::string>({"A0000001.WAV", "PAD_INFO.BIN"}), SmplNames());
+    EXPECT_TRUE(controller.IsPadValid(0));
+    EXPECT_EQ(22050, model.SampleParameter(0, 0).mEnd);
 }
 
 // Selecting a card removes what an import cut off while copying left under
