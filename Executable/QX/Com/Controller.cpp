@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 
@@ -25,6 +26,8 @@
 namespace QX {
 
 namespace {
+
+typedef boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory> CChunkFactoryPtr;
 
 const std::int32_t kCopyAttempts = 102;
 // Card operations running now (all on the main thread).
@@ -316,30 +319,26 @@ bool AController::Delete(std::int32_t pad)
         CDomain::HandleError(eCodeDeleteFailed);
         return false;
     }
-    // The new pad-information file is staged beside the card's and the pad's
-    // files are set aside; a rename of the staged file switches the card.
-    // Any failure before it puts the files back: the card stays as it was.
+    // The new pad-information file is staged beside the card's and a rename
+    // switches the card to it: any failure before leaves the card as it
+    // was. Only then are the pad's files discarded; what a failed removal
+    // leaves is named by no record and goes when the card is next selected.
     std::string const information = copy.GetSampleInformationFilePathName();
     std::string const staged = MakeStagedPathName(information);
     janitor.RegisterTemporaryFilePathName(staged);
-    if (!KludgeCopyFile(temporary, staged)) {
-        CDomain::HandleError(eCodeDeleteFailed);
-        return false;
-    }
-    CCardFileReplacer replacer;
-    bool switched = true;
-    for (std::size_t i = 0; switched && i < samples.size(); ++i) {
-        switched = replacer.SetAside(samples[i]);
-    }
-    if (!switched || !GT::Rename(staged, information)) {
-        replacer.Rollback();
+    if (!KludgeCopyFile(temporary, staged) || !GT::Rename(staged, information)) {
         CDomain::HandleError(eCodeDeleteFailed);
         return false;
     }
     // The card describes the pad as empty from here on: the deletion is
-    // done whatever the folder sync answers.
+    // done whatever the folder sync and the removals answer.
     SyncDirectoryOf(information);
-    replacer.Commit();
+    for (std::string const& sample : samples) {
+        struct stat status;
+        if (lstat(sample.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+            Discard(sample);
+        }
+    }
     SetModel(copy);
     return true;
 }
@@ -416,6 +415,55 @@ AController::CPeekResult AController::PeekWave(std::string const& path, bool& re
     }
     return none;
 }
+
+bool AController::HoldsDeclaredFrames(std::string const& path, SL::CWaveFileFormat const& format)
+{
+    boost::shared_ptr<std::istream> const in = SL::CFileDataSource(path, false).CreateInputStream();
+    if (!in) {
+        return false;
+    }
+    std::int64_t frameBytes = 0;
+    std::int64_t declared = 0;
+    std::int64_t present = 0;
+    if (format == SL::CWaveFileFormat::RiffWave) {
+        typedef SL::CRiffWaveFileChunks W;
+        SL::CRiffWaveDto dto(CChunkFactoryPtr(new W::CRiffWaveChunk::CDefaultChunkFactory(false)));
+        if (!dto.Read(*in) || in->bad()) {
+            return false;
+        }
+        boost::shared_ptr<W::CFormatChunk> const header =
+            boost::dynamic_pointer_cast<W::CFormatChunk>(dto.FindSubstance(W::CFormatChunk::sId));
+        boost::shared_ptr<W::CDataChunk> const data =
+            boost::dynamic_pointer_cast<W::CDataChunk>(dto.FindSubstance(W::CDataChunk::sId));
+        if (!header || !data) {
+            return false;
+        }
+        frameBytes = static_cast<std::int64_t>(header->mChannelCount) * ((header->mBitsPerSample + 7) / 8);
+        declared = data->GetReadSize();
+        present = data->GetSize();
+    } else {
+        typedef SL::CFormAiffFileChunks A;
+        SL::CFormAiffDto dto(CChunkFactoryPtr(new A::CFormAiffChunk::CDefaultChunkFactory(false)));
+        if (!dto.Read(*in) || in->bad()) {
+            return false;
+        }
+        boost::shared_ptr<A::CCommonChunk> const common =
+            boost::dynamic_pointer_cast<A::CCommonChunk>(dto.FindSubstance(A::CCommonChunk::sId));
+        boost::shared_ptr<A::CSoundDataChunk> const sound =
+            boost::dynamic_pointer_cast<A::CSoundDataChunk>(dto.FindSubstance(A::CSoundDataChunk::sId));
+        if (!common || !sound) {
+            return false;
+        }
+        frameBytes = static_cast<std::int64_t>(common->mChannelCount) * ((common->mSampleSize + 7) / 8);
+        // The samples begin after the chunk's own offset.
+        std::int64_t const offset = sound->mOffset;
+        declared = std::max<std::int64_t>(0, sound->GetReadSize() - offset);
+        present = std::max<std::int64_t>(0, static_cast<std::int64_t>(sound->GetSize()) - offset);
+    }
+    // A frame size the readers cannot use is theirs to refuse.
+    return frameBytes <= 0 || present / frameBytes >= declared / frameBytes;
+}
+
 
 // ---- For the concrete controllers -------------------------------------------
 

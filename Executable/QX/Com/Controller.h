@@ -134,6 +134,13 @@ public:
     // Clears a pad of the current bank.
     bool Delete(std::int32_t pad);
 
+    // Whether the WAV or AIFF file holds every whole frame its header
+    // declares. The readers hand out the whole frames present, so a cut file
+    // would otherwise be imported silently shortened; a partial last frame
+    // inside the declared size is no shortfall. False also when the header
+    // cannot be read.
+    static bool HoldsDeclaredFrames(std::string const& path, SL::CWaveFileFormat const& format);
+
     // The header of a WAV (tried first) or AIFF file as a wave without
     // samples; (empty, INVALID) for anything else.
     static CPeekResult PeekWave(std::string const& path);

@@ -137,58 +137,6 @@ bool ConformFormAiff(boost::shared_ptr<std::istream> in, std::string const& path
     return WriteFromStart(conformed, path);
 }
 
-// Whether the file holds every whole frame its header declares. The readers
-// hand out the whole frames present, so a cut file would otherwise be
-// imported silently shortened; a partial last frame inside the declared
-// size is no shortfall. False also when the header cannot be read.
-bool HoldsDeclaredFrames(std::string const& path, SL::CWaveFileFormat const& format)
-{
-    boost::shared_ptr<std::istream> const in = SL::CFileDataSource(path, false).CreateInputStream();
-    if (!in) {
-        return false;
-    }
-    std::int64_t frameBytes = 0;
-    std::int64_t declared = 0;
-    std::int64_t present = 0;
-    if (format == SL::CWaveFileFormat::RiffWave) {
-        typedef SL::CRiffWaveFileChunks W;
-        SL::CRiffWaveDto dto(CFactoryPtr(new W::CRiffWaveChunk::CDefaultChunkFactory(false)));
-        if (!dto.Read(*in) || in->bad()) {
-            return false;
-        }
-        boost::shared_ptr<W::CFormatChunk> const header =
-            boost::dynamic_pointer_cast<W::CFormatChunk>(dto.FindSubstance(W::CFormatChunk::sId));
-        boost::shared_ptr<W::CDataChunk> const data =
-            boost::dynamic_pointer_cast<W::CDataChunk>(dto.FindSubstance(W::CDataChunk::sId));
-        if (!header || !data) {
-            return false;
-        }
-        frameBytes = static_cast<std::int64_t>(header->mChannelCount) * ((header->mBitsPerSample + 7) / 8);
-        declared = data->GetReadSize();
-        present = data->GetSize();
-    } else {
-        typedef SL::CFormAiffFileChunks A;
-        SL::CFormAiffDto dto(CFactoryPtr(new A::CFormAiffChunk::CDefaultChunkFactory(false)));
-        if (!dto.Read(*in) || in->bad()) {
-            return false;
-        }
-        boost::shared_ptr<A::CCommonChunk> const common =
-            boost::dynamic_pointer_cast<A::CCommonChunk>(dto.FindSubstance(A::CCommonChunk::sId));
-        boost::shared_ptr<A::CSoundDataChunk> const sound =
-            boost::dynamic_pointer_cast<A::CSoundDataChunk>(dto.FindSubstance(A::CSoundDataChunk::sId));
-        if (!common || !sound) {
-            return false;
-        }
-        frameBytes = static_cast<std::int64_t>(common->mChannelCount) * ((common->mSampleSize + 7) / 8);
-        // The samples begin after the chunk's own offset.
-        std::int64_t const offset = sound->mOffset;
-        declared = std::max<std::int64_t>(0, sound->GetReadSize() - offset);
-        present = std::max<std::int64_t>(0, static_cast<std::int64_t>(sound->GetSize()) - offset);
-    }
-    // A frame size the readers cannot use is theirs to refuse.
-    return frameBytes <= 0 || present / frameBytes >= declared / frameBytes;
-}
-
 // The pad's files of another type: every file in the sample's folder with
 // the sample's base name but another name. False when the folder cannot be
 // listed.
@@ -281,7 +229,7 @@ struct CControllerQx310mk::CImportWork {
 
 std::int32_t CControllerQx310mk::Import(std::string const& path)
 {
-    return ImportReporting(path).mStatus;
+    return ImportReporting(path).GetResult();
 }
 
 CControllerQx310mk::COutcome CControllerQx310mk::ImportReporting(std::string const& path)
@@ -293,7 +241,7 @@ CControllerQx310mk::COutcome CControllerQx310mk::ImportReporting(std::string con
     COutcome outcome = CheckImport(path, source);
     if (!outcome.IsDone()) {
         // A refused file changes nothing, not even a view.
-        CDomain::HandleError(outcome.mCode);
+        CDomain::HandleError(outcome.GetFailureCode());
         return outcome;
     }
 
@@ -315,8 +263,8 @@ CControllerQx310mk::COutcome CControllerQx310mk::ImportReporting(std::string con
     if (outcome.IsDone()) {
         outcome = SwitchCard(source, work);
     }
-    if (outcome.mStatus == 0) {
-        CDomain::HandleError(outcome.mCode);
+    if (outcome.IsFailed()) {
+        CDomain::HandleError(outcome.GetFailureCode());
     }
     return outcome;
 }

@@ -35,16 +35,28 @@ public:
     // Always 0: nothing is exported from this card.
     std::int64_t ComputeExportedWaveByteSize(std::int32_t bank, std::int32_t pad,
                                              SL::CWaveFileFormat const& format) const override;
-    // How a card operation ended: status 1 done, 2 cancelled by the user,
-    // 0 failed, with the code that was reported.
-    struct COutcome {
-        std::int32_t mStatus;
-        ECode mCode;
+    // How a card operation ended, and for a failure the code it reported.
+    class COutcome {
+    public:
+        // The values the operations answer.
+        enum EResult { eFailed = 0, eDone = 1, eCancelled = 2 };
 
-        static COutcome Done() { return COutcome{1, eCodeCount}; }
-        static COutcome Cancelled() { return COutcome{2, eCodeCount}; }
-        static COutcome Failed(ECode code) { return COutcome{0, code}; }
-        bool IsDone() const { return mStatus == 1; }
+        static COutcome Done() { return COutcome(eDone, eCodeCount); }
+        static COutcome Cancelled() { return COutcome(eCancelled, eCodeCount); }
+        static COutcome Failed(ECode code) { return COutcome(eFailed, code); }
+
+        EResult GetResult() const { return mResult; }
+        bool IsDone() const { return mResult == eDone; }
+        bool IsCancelled() const { return mResult == eCancelled; }
+        bool IsFailed() const { return mResult == eFailed; }
+        // The code a failure reported; only a failure has one.
+        ECode GetFailureCode() const { return mCode; }
+
+    private:
+        COutcome(EResult result, ECode code) : mResult(result), mCode(code) {}
+
+        EResult mResult;
+        ECode mCode;
     };
 
     // Imports the file onto the current pad of the current bank.

@@ -203,7 +203,8 @@ public:
               AController::Create(&mTemporaryModel, nullptr, card.Domain()))),
           mQx310(eTargetQx310),
           mQx310mk(eTargetQx310mk),
-          mInPlace(false)
+          mInPlace(false),
+          mEmptied(false)
     {
         mNamingParameter.mFileType = SL::CWaveFileFormat::eFormAiff;
         std::string const volume = card.GetCurrentVolumeName();
@@ -211,17 +212,21 @@ public:
         mPatternFolderName = GT::CPathSplitter(card.TargetDescriptor().GetPatternFilePathName(), '/').GetDirectoryName();
         // Without its trailing '/', so that a link there is seen as a link.
         mPatternFolder = GT::UnterminateDirectoryName(volume + mPatternFolderName, '/');
-        std::string const temporary = GT::GetTemporaryDirectoryName();
-        if (!temporary.empty())
-            mWorkingFolder = temporary + "/" + kTemporaryDirectoryName;
-        mWavesFolder = mWorkingFolder + "/" + kWavesDirectoryName;
-        mTemporaryVolume = mWorkingFolder + "/" + kCardDirectoryName;
+        // No path is built on a missing private temporary folder: the
+        // conversion fails before anything (see Run).
+        mTemporaryFolder = GT::GetTemporaryDirectoryName();
+        if (!mTemporaryFolder.empty()) {
+            mWorkingFolder = mTemporaryFolder + "/" + kTemporaryDirectoryName;
+            mWavesFolder = mWorkingFolder + "/" + kWavesDirectoryName;
+            mTemporaryVolume = mWorkingFolder + "/" + kCardDirectoryName;
+        }
     }
 
     std::int32_t Run(std::string const& folder)
     {
-        COutcome outcome = mSource && mTemporary ? ResolveSourceCard(folder)
-                                                 : COutcome::Failed(eCodeCardConversionFailed);
+        COutcome outcome = mSource && mTemporary && !mTemporaryFolder.empty()
+                               ? ResolveSourceCard(folder)
+                               : COutcome::Failed(eCodeCardConversionFailed);
         if (outcome.IsDone())
             outcome = FindPatterns();
         if (outcome.IsDone())
@@ -246,9 +251,9 @@ public:
 private:
     static std::int32_t Reported(COutcome const& outcome)
     {
-        if (outcome.mStatus == 0)
-            CDomain::HandleError(outcome.mCode);
-        return outcome.mStatus;
+        if (outcome.IsFailed())
+            CDomain::HandleError(outcome.GetFailureCode());
+        return outcome.GetResult();
     }
 
     // The card's volume folder, or its "OSTREL" folder; nothing else.
@@ -327,11 +332,8 @@ private:
         // (samples, pad-information file, patterns), and the largest
         // import's working files (its converted file, and its pad-information
         // file in the temporary folder and beside the temporary card's).
-        if (mWorkingFolder.empty())
-            return COutcome::Failed(eCodeCardConversionFailed);
-        std::string const temporary = GT::GetTemporaryDirectoryName();
-        if (GetVolumeFreeSpace(temporary, freeBytes)) {
-            std::int64_t const block = CControllerQx310mk::GetBlockSize(temporary);
+        if (GetVolumeFreeSpace(mTemporaryFolder, freeBytes)) {
+            std::int64_t const block = CControllerQx310mk::GetBlockSize(mTemporaryFolder);
             std::int64_t const informationBlocks = CControllerQx310mk::ToAllocatedByteSize(information, block);
             std::int64_t working = 3 * informationBlocks;
             std::int64_t largest = 0;
@@ -381,10 +383,10 @@ private:
                 if (exportStatus != 1)
                     return COutcome::Failed(eCodeCardConversionFailed);
                 COutcome const imported = mTemporary->ImportReporting(exported);
-                if (imported.mStatus == 2)
+                if (imported.IsCancelled())
                     return COutcome::Cancelled();
-                if (imported.mStatus != 1) {
-                    if (imported.mCode != eCodeUnsupportedQx310mkWave)
+                if (imported.IsFailed()) {
+                    if (imported.GetFailureCode() != eCodeUnsupportedQx310mkWave)
                         return COutcome::Failed(eCodeCardConversionFailed);
                     mFailedSlots.insert(
                         mQx310mk.ToIndex(mTemporary->GetCurrentBankId(), mTemporary->GetCurrentPadId()));
@@ -456,11 +458,21 @@ private:
         std::string oldPatterns;
         if (mInPlace) {
             // The new patterns only have room once the old samples are gone.
-            if (!ReplaceSamplesInPlace(newSamples, collected, *progress))
-                return COutcome::Failed(eCodeCardConversionFailed);
-            if (!staged.Stage(newPatterns, mPatternFolder, patterns) ||
-                !SwapInFolder(patterns, mPatternFolder, oldPatterns)) {
+            bool replaced = ReplaceSamplesInPlace(newSamples, collected, *progress);
+            if (replaced && (!staged.Stage(newPatterns, mPatternFolder, patterns) ||
+                             !SwapInFolder(patterns, mPatternFolder, oldPatterns))) {
                 EmptyTheCard();
+                replaced = false;
+            }
+            if (!replaced) {
+                // Once the old samples began to go the card holds the empty
+                // layout, and so does the model.
+                if (mEmptied) {
+                    CModel empty(eTargetQx310mk);
+                    empty.mCurrentVolumeName = mCard.GetCurrentVolumeName();
+                    empty.mCurrentBankId = 0;
+                    mCard.SetModel(empty);
+                }
                 return COutcome::Failed(eCodeCardConversionFailed);
             }
         } else {
@@ -521,8 +533,10 @@ private:
     bool EmptyTheCard()
     {
         std::string const information = mCard.Model().GetSampleInformationFilePathName();
-        return CControllerQx310mk::SaveModelAtomically(CModel(eTargetQx310mk), information) &&
-               RemoveAllBut(mSampleFolder, information);
+        if (!CControllerQx310mk::SaveModelAtomically(CModel(eTargetQx310mk), information))
+            return false;
+        mEmptied = true;
+        return RemoveAllBut(mSampleFolder, information);
     }
 
     // Without room beside the old samples: the card first gets a
@@ -538,6 +552,7 @@ private:
         if (!GT::MakeDirectory(mSampleFolder, true) || !IsRealDirectory(mSampleFolder) ||
             !CControllerQx310mk::SaveModelAtomically(CModel(eTargetQx310mk), information))
             return false;
+        mEmptied = true;
         bool copied = SyncDirectoryOf(information) && RemoveAllBut(mSampleFolder, information);
         for (std::size_t i = 0; copied && i < collected.mFolders.size(); ++i)
             copied = GT::MakeDirectory(mSampleFolder + collected.mFolders[i].substr(source.size()), true);
@@ -583,10 +598,12 @@ private:
     std::string mSampleFolder;
     std::string mPatternFolderName;
     std::string mPatternFolder;
+    std::string mTemporaryFolder;  // the user's private one; empty when there is none
     std::string mWorkingFolder;
     std::string mWavesFolder;
     std::string mTemporaryVolume;
     bool mInPlace;
+    bool mEmptied;  // the card's pad-information file was replaced by an empty one
 };
 
 std::int32_t CControllerQx310mk::ImportQx310CardImage(std::string const& folder)

@@ -87,7 +87,12 @@ std::int32_t CControllerQx720::Import(std::string const& path)
     UL::CWaitCursor const wait;
     StopPlayer();
 
-    CPeekResult const peeked = PeekWave(path);
+    bool unreadable = false;
+    CPeekResult const peeked = PeekWave(path, unreadable);
+    if (unreadable) {
+        CDomain::HandleError(eCodeImportFailed);
+        return 0;
+    }
     if (!peeked.first || !CanImport(*peeked.first)) {
         CDomain::HandleError(eCodeUnsupportedQx720Wave);
         return 0;
@@ -97,6 +102,12 @@ std::int32_t CControllerQx720::Import(std::string const& path)
     double const duration = double(frames) / wave.GetSampleRate();
     if (duration < nMinimumQx720SampleDuration) {
         CDomain::HandleError(eCodeUnsupportedQx720Wave);
+        return 0;
+    }
+    // A source cut short of what its header declares is never imported
+    // shortened.
+    if (!HoldsDeclaredFrames(path, peeked.second)) {
+        CDomain::HandleError(eCodeImportFailed);
         return 0;
     }
     std::uint64_t freeBytes = 0;

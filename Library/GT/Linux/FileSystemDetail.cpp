@@ -145,9 +145,9 @@ bool ListFolder(int folder, std::string const& path, std::vector<CFolderEntry>& 
     return listed;
 }
 
-bool WriteAll(int descriptor, char const* data, std::size_t size)
+bool WriteAll(int descriptor, char const* data, std::size_t size, std::string const& path)
 {
-    if (size > 0 && !FileFault::Pass(FileFault::eOperationWrite, nullptr)) {
+    if (size > 0 && !FileFault::Pass(FileFault::eOperationWrite, path)) {
         return false;
     }
     while (size > 0) {
@@ -201,7 +201,7 @@ bool ReplaceFileContents(std::string const& path, std::string const& contents, m
     if (descriptor < 0) {
         return false;
     }
-    bool written = WriteAll(descriptor, contents.data(), contents.size()) && SyncFile(descriptor, temporary);
+    bool written = WriteAll(descriptor, contents.data(), contents.size(), temporary) && SyncFile(descriptor, temporary);
     written = (close(descriptor) == 0) && written;
     if (!written || !RenameItem(temporary, path)) {
         RemoveItem(temporary);

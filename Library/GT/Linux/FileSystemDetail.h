@@ -55,8 +55,9 @@ private:
 // Reads up to size bytes of the file at path, retrying after interruptions;
 // -1 on error. Passes the fault seam as a read.
 ssize_t ReadSome(int descriptor, char* data, std::size_t size, std::string const& path);
-// Writes every byte, retrying after interruptions.
-bool WriteAll(int descriptor, char const* data, std::size_t size);
+// Writes every byte to the file at path, retrying after interruptions.
+// Passes the fault seam as a write.
+bool WriteAll(int descriptor, char const* data, std::size_t size, std::string const& path);
 
 // Opens a file for reading without blocking on a pipe or a device and keeps
 // it only when it is a regular file; -1 otherwise. Passes the fault seam as

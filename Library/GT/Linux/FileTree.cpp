@@ -57,7 +57,8 @@ int OpenFolderAt(int parent, char const* name)
 // The read and write loop of every copy: blocks from one descriptor to the
 // other until the end of the source, asking the step (when there is one)
 // before each block and at the end. The bytes copied go to copied.
-FileSystemDetail::ECopyResult CopyData(int from, std::string const& source, int to, std::size_t blockSize,
+FileSystemDetail::ECopyResult CopyData(int from, std::string const& source, int to, std::string const& target,
+    std::size_t blockSize,
     boost::function<bool(std::int64_t, bool)> const& step, std::int64_t& copied)
 {
     std::vector<char> block(blockSize);
@@ -73,17 +74,17 @@ FileSystemDetail::ECopyResult CopyData(int from, std::string const& source, int 
         if (count == 0) {
             return !step || step(copied, true) ? FileSystemDetail::eCopyDone : FileSystemDetail::eCopyStopped;
         }
-        if (!FileSystemDetail::WriteAll(to, block.data(), static_cast<std::size_t>(count))) {
+        if (!FileSystemDetail::WriteAll(to, block.data(), static_cast<std::size_t>(count), target)) {
             return FileSystemDetail::eCopyFailed;
         }
         copied += count;
     }
 }
 
-bool CopyData(int from, std::string const& source, int to)
+bool CopyData(int from, std::string const& source, int to, std::string const& target)
 {
     std::int64_t copied = 0;
-    return CopyData(from, source, to, 1024 * 1024, boost::function<bool(std::int64_t, bool)>(), copied)
+    return CopyData(from, source, to, target, 1024 * 1024, boost::function<bool(std::int64_t, bool)>(), copied)
         == FileSystemDetail::eCopyDone;
 }
 
@@ -200,7 +201,7 @@ bool CopyContents(int from, std::string const& origin, int to, std::string const
                 return false;
             }
             CDescriptor target(openat(to, item, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777));
-            if (!target.IsValid() || !CopyData(source.Get(), sourcePath, target.Get()) || !FileSystemDetail::SyncFile(target.Get(), path)
+            if (!target.IsValid() || !CopyData(source.Get(), sourcePath, target.Get(), path) || !FileSystemDetail::SyncFile(target.Get(), path)
                 || !target.Close()) {
                 return false;
             }
@@ -515,7 +516,7 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
         return abandon(eCopyFailed);
     }
     std::int64_t copied = 0;
-    ECopyResult const result = CopyData(input.Get(), source, output.Get(), request.mBlockSize, request.mStep, copied);
+    ECopyResult const result = CopyData(input.Get(), source, output.Get(), written, request.mBlockSize, request.mStep, copied);
     if (result != eCopyDone) {
         return abandon(result);
     }

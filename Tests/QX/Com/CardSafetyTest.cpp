@@ -4,9 +4,14 @@
 // written for that record.
 //
 // Each operation runs once counting its file operations (through the general
-// tools' fault seam); then, for every N from 1 to that count, on a fresh copy
-// of the card, once in this process with operation N failing and once in a
-// child process that exits at operation N.
+// tools' fault seam: opens, reads, writes, syncs, renames, removals, folder
+// listings and creations, space queries, on the source, the card, the old
+// QX-310 card and the private temporary folder); then, for every chosen N,
+// on a fresh copy of the card, once in this process with operation N failing
+// and once in a child process that exits at operation N. Every operation
+// that changes the card is chosen; of the others, every kind on every
+// operand at least once, then every few (the runs would otherwise outlast
+// the test budget under the sanitizers).
 
 #include <gtest/gtest.h>
 
@@ -75,6 +80,30 @@ COperation const kOperations[] = {
 
 std::string const kLeftover = kSmpl + "/___QX_TEMPORARY_SAMPLE_FILE___";
 std::string const kHiddenBackup = kSmpl + "/.QX-backup";
+// What failed clean-ups leave that is nobody's only copy: a staged
+// pad-information file and a discarded folder of old samples.
+std::string const kStagedLeftover = kSmpl + "/.qx-staged-1-1-000000.tmp";
+std::string const kDiscardedLeftover = "OSTREL/QX-310MK/.qx-discarded-1-2-000000.tmp";
+
+// Every operation that changes the card is chosen; of the others of one
+// kind on one operand (reads and writes anywhere, changes of the temporary
+// folder), the first and then one in this many.
+std::int64_t const kStride = 4;
+
+// Whether an item is, or lies inside, a leftover that selecting the card
+// removes.
+bool IsInRemovableLeftover(std::string const& relative)
+{
+    return relative.find("/.qx-staged-") != std::string::npos ||
+           relative.find("/.qx-discarded-") != std::string::npos;
+}
+
+// Whether an item is a leftover that selecting the card removes.
+bool IsRemovableLeftover(std::string const& relative)
+{
+    std::string const leaf = relative.substr(relative.rfind('/') + 1);
+    return leaf.compare(0, 11, ".qx-staged-") == 0 || leaf.compare(0, 14, ".qx-discarded-") == 0;
+}
 
 // Items the card operations may leave under their own temporary or backup
 // names: hidden siblings (and what is inside them) and the card temporary
@@ -191,6 +220,9 @@ protected:
         if (mOperation.mKind == eSelect) {
             QxTest::WriteBytes(mVolume + "/" + kLeftover, std::string(20000, 'l'));
             QxTest::WriteBytes(mVolume + "/" + kHiddenBackup, std::string(100, 'b'));
+            QxTest::WriteBytes(mVolume + "/" + kStagedLeftover, std::string(3840, 's'));
+            std::filesystem::create_directories(mVolume + "/" + kDiscardedLeftover);
+            QxTest::WriteBytes(mVolume + "/" + kDiscardedLeftover + "/A0000001.WAV", std::string(600, 'o'));
         }
     }
 
@@ -216,33 +248,49 @@ protected:
         };
     }
 
-    // What is hidden in the sample folder now (backups and staged copies).
-    std::vector<std::string> HiddenItems() const
+    // The hidden items of the card's folders now (backups, staged copies,
+    // discarded items), split by whether selecting the card removes them.
+    void HiddenItems(std::vector<std::string>& kept, std::vector<std::string>& removable) const
     {
-        std::vector<std::string> hidden;
-        for (std::string const& name : QxDomainTest::ListFolder(mVolume + "/" + kSmpl)) {
-            if (name[0] == '.') {
-                hidden.push_back(name);
+        kept.clear();
+        removable.clear();
+        for (std::string const& folder : {kSmpl, std::string("OSTREL/QX-310MK")}) {
+            for (std::string const& name : QxDomainTest::ListFolder(mVolume + "/" + folder)) {
+                if (name[0] == '.') {
+                    (IsRemovableLeftover(name) ? removable : kept).push_back(folder + "/" + name);
+                }
             }
         }
-        return hidden;
     }
 
-    // Selects the card again as the window would after a crash: the card
-    // stays consistent, the temporary sample file is gone, and nothing
-    // hidden was removed.
+    // Selects the card again as the window would after a failure or a
+    // crash: the card stays consistent, the temporary sample file and the
+    // staged and discarded leftovers are gone, no other hidden item was
+    // removed, and the model is the card's.
     std::vector<std::string> Reselect()
     {
         std::vector<std::string> problems;
-        std::vector<std::string> const hidden = HiddenItems();
+        std::vector<std::string> kept;
+        std::vector<std::string> removable;
+        HiddenItems(kept, removable);
         QX::CModel model(QX::eTargetQx310mk);
         QX::CControllerQx310mk controller(&model, nullptr, nullptr);
         controller.SelectCurrentVolume(mVolume, 0, false);
         if (std::filesystem::exists(std::filesystem::symlink_status(mVolume + "/" + kLeftover))) {
             problems.push_back("the temporary sample file stays after the card is selected");
         }
-        if (HiddenItems() != hidden) {
-            problems.push_back("selecting the card removed a hidden item");
+        std::vector<std::string> keptNow;
+        std::vector<std::string> removableNow;
+        HiddenItems(keptNow, removableNow);
+        if (keptNow != kept) {
+            problems.push_back("selecting the card removed a hidden item that may be a sample's only copy");
+        }
+        for (std::string const& left : removableNow) {
+            problems.push_back(left + " stays after the card is selected");
+        }
+        std::string const mismatch = ModelMismatch(model);
+        if (!mismatch.empty()) {
+            problems.push_back(mismatch);
         }
         bool old = false;
         bool paired = false;
@@ -251,11 +299,39 @@ protected:
         return problems;
     }
 
+    // Empty when the model is the card's (its pad-information file is the
+    // card's byte for byte), else what differs.
+    std::string ModelMismatch(QX::CModel const& model) const
+    {
+        if (model.mCurrentBankId < 0) {
+            return "the model shows no card";
+        }
+        std::string const written = sFiles->Path() + "/model.bin";
+        if (!QX::CModelPersister().Save(model, written)) {
+            return "the model cannot be written";
+        }
+        if (QxTest::ReadBytes(written) != QxTest::ReadBytes(mVolume + "/" + kPadInfo)) {
+            return "the model is not the card's";
+        }
+        return std::string();
+    }
+
     // Runs the operation on the fresh card with a controller of its own;
-    // the mode is armed just around the operation. 0 failed, 1 done.
-    std::int32_t Run(FileFault::EMode mode, std::int64_t chosen)
+    // the mode is armed just around the operation. 0 failed, 1 done. The
+    // controller's model afterwards goes to after when given.
+    std::int32_t Run(FileFault::EMode mode, std::int64_t chosen, QX::CModel* after = nullptr)
     {
         QX::CModel model(QX::eTargetQx310mk);
+        struct CKeep {
+            QX::CModel& mModel;
+            QX::CModel* mAfter;
+            ~CKeep()
+            {
+                if (mAfter != nullptr) {
+                    *mAfter = mModel;
+                }
+            }
+        } const keep{model, after};
         QX::CControllerQx310mk controller(&model, nullptr, nullptr);
         // One retry: a single failing copy is absorbed, as the production
         // count of attempts would absorb it.
@@ -370,7 +446,8 @@ protected:
             problems.push_back("the pattern folder is neither the old nor the new one");
         }
         for (auto const& item : mBefore) {
-            if (!IsBelow(item.first, kSmpl) && !IsBelow(item.first, kPtn) && now.count(item.first) == 0) {
+            if (!IsBelow(item.first, kSmpl) && !IsBelow(item.first, kPtn) && !IsInRemovableLeftover(item.first) &&
+                now.count(item.first) == 0) {
                 problems.push_back(item.first + " is gone");
             }
         }
@@ -410,6 +487,28 @@ protected:
             }
         }
         return true;
+    }
+
+    // Which operand an operation acts on: the card, the old QX-310 card,
+    // the private temporary folder or the source files.
+    std::string Operand(FileFault::CRecord const& record) const
+    {
+        auto under = [&record](std::string const& folder) {
+            return record.mPath.compare(0, folder.size() + 1, folder + "/") == 0 || record.mPath == folder;
+        };
+        if (under(mVolume)) {
+            return "card";
+        }
+        if (under(sFiles->Path() + "/qx310")) {
+            return "old card";
+        }
+        if (under(mTemporary)) {
+            return "temporary";
+        }
+        if (under(sFiles->Path())) {
+            return "source";
+        }
+        return "elsewhere";
     }
 
     static std::string Describe(FileFault::CRecord const& record)
@@ -482,7 +581,21 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
             }
         }
     };
+    // The operations chosen, and every kind of operation on every operand.
+    std::vector<std::int64_t> chosen;
+    std::map<std::string, std::int64_t> seen;
     for (std::int64_t n = 1; n <= count; ++n) {
+        FileFault::CRecord const& record = records[static_cast<std::size_t>(n - 1)];
+        std::string const operand = Operand(record);
+        std::int64_t const times = seen[std::string(FileFault::ToName(record.mOperation)) + " " + operand]++;
+        bool const data =
+            record.mOperation == FileFault::eOperationRead || record.mOperation == FileFault::eOperationWrite;
+        if ((operand == "card" && !data) || times % kStride == 0) {
+            chosen.push_back(n);
+        }
+    }
+
+    for (std::int64_t const n : chosen) {
         FileFault::CRecord const& record = records[static_cast<std::size_t>(n - 1)];
         std::string const label = "operation " + std::to_string(n) + " (" + Describe(record) + ")";
 
@@ -491,9 +604,10 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         ClearFolder(mTemporary);
         std::int32_t status = 0;
         bool refused = false;
+        QX::CModel after(QX::eTargetQx310mk);
         {
             QxDomainTest::CCapturedErrors const errors;
-            status = Run(FileFault::eModeFail, n);
+            status = Run(FileFault::eModeFail, n, &after);
             std::string const unsupported = QX::CDomain::sTextCodeTable.ToText(QX::eCodeUnsupportedQx310mkWave);
             refused = std::find(errors.Texts().begin(), errors.Texts().end(), unsupported) != errors.Texts().end();
         }
@@ -501,13 +615,14 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         if (!FileFault::HasInjected()) {
             problems.push_back("the failure was never injected");
         }
+        // Every file the old card holds can be read and imported: a refusal
+        // could only come from a read error taken for a refused file.
+        if (refused) {
+            problems.push_back("a failure reported as a refused file");
+        }
         bool old = false;
         bool pairedNow = false;
-        // Inside the conversion's temporary card a pad whose import refused
-        // its file (an unreadable export) ends up empty; any other failure
-        // of an import ends the conversion.
-        bool const partial = mOperation.mKind == eConversion && status == 1 && refused;
-        std::vector<std::string> const card = CheckCard(old, pairedNow, partial);
+        std::vector<std::string> const card = CheckCard(old, pairedNow);
         problems.insert(problems.end(), card.begin(), card.end());
         if (pairedNow) {
             problems.push_back("a described pad lacks the file written for its record");
@@ -515,18 +630,32 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         if (status != 0 && status != 1) {
             problems.push_back("status " + std::to_string(status));
         }
-        // Selecting changes no pad-information file.
-        if (status == 1 && old && mOperation.mKind != eSelect) {
-            problems.push_back("success reported with the old pad-information file");
+        // Done only with the new card; failed only with the old one (or,
+        // short of room, the empty layout).
+        std::string const information = QxTest::ReadBytes(mVolume + "/" + kPadInfo);
+        if (mOperation.mKind != eSelect) {
+            if (status == 1 && information != mAfterInformation) {
+                problems.push_back("success reported without the new pad-information file");
+            }
+            if (status == 0 && !old && !(mOperation.mShortOfRoom && IsEmptyLayout(information))) {
+                problems.push_back("failure reported with the card changed");
+            }
         }
-        if (status == 0 && mOperation.mKind == eImport && !old) {
-            problems.push_back("failure reported with the new pad-information file");
+        // The answer's model is the card's.
+        std::string const mismatch = ModelMismatch(after);
+        if (!mismatch.empty() && !(mOperation.mKind == eSelect && status == 0)) {
+            problems.push_back(mismatch);
         }
         std::vector<std::string> const left = QxDomainTest::ListFolder(mTemporary);
-        bool const cleanupFailed = record.mOperation == FileFault::eOperationRemove
-            && record.mPath.compare(0, mTemporary.size() + 1, mTemporary + "/") == 0;
+        bool const cleanupFailed = (record.mOperation == FileFault::eOperationRemove ||
+                                    record.mOperation == FileFault::eOperationList) &&
+                                   record.mPath.compare(0, mTemporary.size() + 1, mTemporary + "/") == 0;
         if (!left.empty() && !cleanupFailed) {
             problems.push_back("the temporary folder holds " + left.front());
+        }
+        // Selected again, the card is as it was left, without leftovers.
+        for (std::string const& problem : Reselect()) {
+            problems.push_back("selected again: " + problem);
         }
         report("failing " + label, problems);
 
@@ -555,17 +684,13 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
     }
     ClearFolder(mTemporary);
 
-    // What the runs covered, for the record.
-    std::map<std::string, int> kinds;
-    for (FileFault::CRecord const& record : records) {
-        ++kinds[FileFault::ToName(record.mOperation)];
-    }
+    // What the runs covered, for the record: each kind on each operand.
     std::ostringstream summary;
     summary << mOperation.mName << ": " << count << " operations (";
-    for (auto const& kind : kinds) {
-        summary << kind.first << " " << kind.second << (kind.first == kinds.rbegin()->first ? "" : ", ");
+    for (auto const& kind : seen) {
+        summary << kind.first << " " << kind.second << (kind.first == seen.rbegin()->first ? "" : ", ");
     }
-    summary << "), " << 2 * count << " runs in "
+    summary << "), " << 2 * chosen.size() << " runs in "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
             << " ms; crash window";
     if (firstRename > 0 && firstRename < switchRename) {

@@ -337,6 +337,17 @@ TEST_F(ControllerQx720Test, ImportRefusalsAndFailuresLeaveTheCardAsItWas)
     }
     EXPECT_EQ(before, QxTest::SnapshotTree(Volume()));
     {
+        // Cut short of the frames its header declares: never imported
+        // shortened.
+        std::string bytes = QxTest::ReadBytes(SoxFile("whole.wav", CSamples(6000, 1), 1, {"-t", "wavpcm"}));
+        bytes.resize(bytes.size() - 4000);
+        QxTest::WriteBytes(mWork.File("cut.wav"), bytes);
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(0, mController.Import(mWork.File("cut.wav")));
+        EXPECT_EQ(std::vector<std::string>{failed}, errors.Texts());
+    }
+    EXPECT_EQ(before, QxTest::SnapshotTree(Volume()));
+    {
         CFreeSpace const small([](std::string const&, std::uint64_t& bytes) { bytes = 100; return true; });
         QxDomainTest::CCapturedErrors errors;
         EXPECT_EQ(0, mController.Import(SoxFile("ok.wav", CSamples(3087, 1), 1)));
