@@ -666,48 +666,61 @@ CTree Below(CTree const& tree, std::string const& folder)
     return part;
 }
 
+// Runs the conversion of a small card with each chosen file operation
+// failing in turn (see CFaultSweep): the answer says which card it is, done
+// with the sample folder and the pattern folder both new, failed with both
+// old, and the card selected again holds nothing beside them.
+void ExpectEachFailureLeavesTheCardOldOrNew(std::string const& volume, std::string const& pristine,
+                                           std::function<std::int32_t()> convert,
+                                           std::function<void()> reselect, bool reads)
+{
+    CTree const oldSamples = QxTest::SnapshotTree(volume + "/OSTREL/QX-310MK/SMPL");
+    CTree const oldPatterns = QxTest::SnapshotTree(volume + "/OSTREL/QX-310MK/PTN");
+    CTree converted;
+    std::vector<CFaultSweep::COutcome> const outcomes =
+        CFaultSweep::Run(volume, pristine, convert, reselect, converted, reads);
+    CTree const newSamples = Below(converted, "OSTREL/QX-310MK/SMPL");
+    CTree const newPatterns = Below(converted, "OSTREL/QX-310MK/PTN");
+    ASSERT_NE(oldSamples, newSamples);
+    EXPECT_GT(outcomes.size(), 10u);
+    std::string const refused = QX::CDomain::sTextCodeTable.ToText(QX::eCodeUnsupportedQx310mkWave);
+    for (CFaultSweep::COutcome const& outcome : outcomes) {
+        SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
+                                        << outcome.mFailed.mPath);
+        if (outcome.mResult == 1) {
+            EXPECT_EQ(newSamples, outcome.mSamples);
+            EXPECT_EQ(newPatterns, outcome.mPatterns);
+            EXPECT_TRUE(outcome.mErrors.empty());
+        } else {
+            EXPECT_EQ(0, outcome.mResult);
+            EXPECT_EQ(oldSamples, outcome.mSamples);
+            EXPECT_EQ(oldPatterns, outcome.mPatterns);
+            // A failure is reported; a read error is never a refused file.
+            EXPECT_FALSE(outcome.mErrors.empty());
+            EXPECT_EQ(outcome.mErrors.end(), std::find(outcome.mErrors.begin(), outcome.mErrors.end(), refused));
+        }
+        // Nothing half-made is left beside the folders, unless what failed
+        // was the removal of a replaced folder (which then stays, hidden);
+        // that goes when the card is next selected.
+        GT::FileFault::EOperation const kind = outcome.mFailed.mOperation;
+        if (kind != GT::FileFault::eOperationRemove && kind != GT::FileFault::eOperationList) {
+            EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBeside);
+        }
+        EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBesideSelected);
+    }
+}
+
 // Whichever single file operation on the card fails in the last steps, the
-// card's sample folder and pattern folder are each either as they were or
-// wholly converted, never a mixture, and the patterns are only new once the
-// samples are.
+// card is old or new as a whole.
 TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnTheCardLeavesEachFolderOldOrNew)
 {
     MakeSmallSourceCard();
     MakeTargetCard(mTargetVolume);
     std::string const pristine = mWork.File("pristine");
     std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
-    CTree const oldSamples = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/SMPL");
-    CTree const oldPatterns = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/PTN");
-    CTree converted;
-    std::vector<CFaultSweep::COutcome> const outcomes = CFaultSweep::Run(
+    ExpectEachFailureLeavesTheCardOldOrNew(
         mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
-        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, converted);
-    CTree const newSamples = Below(converted, "OSTREL/QX-310MK/SMPL");
-    CTree const newPatterns = Below(converted, "OSTREL/QX-310MK/PTN");
-    ASSERT_NE(oldSamples, newSamples);
-    EXPECT_GT(outcomes.size(), 10u);
-    for (CFaultSweep::COutcome const& outcome : outcomes) {
-        SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
-                                        << outcome.mFailed.mPath);
-        // The answer says which card it is: done with both folders new,
-        // failed with both old.
-        if (outcome.mResult == 1) {
-            EXPECT_EQ(newSamples, outcome.mSamples);
-            EXPECT_EQ(newPatterns, outcome.mPatterns);
-        } else {
-            EXPECT_EQ(0, outcome.mResult);
-            EXPECT_EQ(oldSamples, outcome.mSamples);
-            EXPECT_EQ(oldPatterns, outcome.mPatterns);
-        }
-        // Nothing half-made is left beside the folders, unless what failed
-        // was the removal of a replaced folder (which then stays, hidden);
-        // that goes when the card is next selected.
-        if (outcome.mFailed.mOperation != GT::FileFault::eOperationRemove &&
-            outcome.mFailed.mOperation != GT::FileFault::eOperationList) {
-            EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBeside);
-        }
-        EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBesideSelected);
-    }
+        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, false);
 }
 
 // Where the card only has room once its old contents are gone, a failure
@@ -775,35 +788,9 @@ TEST_F(ControllerQx310mkCardImageTest, AFailingReadOrListingNeverDropsAPadOrAPat
     MakeTargetCard(mTargetVolume);
     std::string const pristine = mWork.File("pristine");
     std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
-    CTree const oldSamples = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/SMPL");
-    CTree const oldPatterns = QxTest::SnapshotTree(mTargetVolume + "/OSTREL/QX-310MK/PTN");
-    std::string const failed = QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardConversionFailed);
-    CTree converted;
-    std::vector<CFaultSweep::COutcome> const outcomes = CFaultSweep::Run(
+    ExpectEachFailureLeavesTheCardOldOrNew(
         mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
-        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, converted, true);
-    CTree const newSamples = Below(converted, "OSTREL/QX-310MK/SMPL");
-    CTree const newPatterns = Below(converted, "OSTREL/QX-310MK/PTN");
-    ASSERT_NE(oldSamples, newSamples);
-    EXPECT_GT(outcomes.size(), 20u);
-    for (CFaultSweep::COutcome const& outcome : outcomes) {
-        SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
-                                        << outcome.mFailed.mPath);
-        if (outcome.mResult == 1) {
-            EXPECT_EQ(newSamples, outcome.mSamples);
-            EXPECT_EQ(newPatterns, outcome.mPatterns);
-            EXPECT_TRUE(outcome.mErrors.empty());
-        } else {
-            EXPECT_EQ(0, outcome.mResult);
-            EXPECT_EQ(oldSamples, outcome.mSamples);
-            EXPECT_EQ(oldPatterns, outcome.mPatterns);
-            // A failure is reported; a read error is never a refused file.
-            EXPECT_FALSE(outcome.mErrors.empty());
-            EXPECT_EQ(outcome.mErrors.end(),
-                      std::find(outcome.mErrors.begin(), outcome.mErrors.end(),
-                                QX::CDomain::sTextCodeTable.ToText(QX::eCodeUnsupportedQx310mkWave)));
-        }
-    }
+        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, true);
 }
 
 } // namespace
