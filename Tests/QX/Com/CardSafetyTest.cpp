@@ -502,7 +502,9 @@ protected:
         if (under(sFiles->Path() + "/qx310")) {
             return "old card";
         }
-        if (under(mTemporary)) {
+        // The export writes its working file in the temporary folder
+        // through the file's descriptor.
+        if (under(mTemporary) || record.mPath.compare(0, 14, "/proc/self/fd/") == 0) {
             return "temporary";
         }
         if (under(sFiles->Path())) {
