@@ -60,18 +60,23 @@ bool GetAllocatedFileSize(std::string const& path, std::int64_t& size)
 // one included.
 class CRecursiveFileCollector {
 public:
-    void Collect(std::string const& folder)
+    // False when a folder of the tree could not be listed: the lists are
+    // then incomplete. A missing top folder (or a link there) is an empty
+    // tree.
+    bool Collect(std::string const& folder)
     {
         if (!IsRealDirectory(folder))
-            return;
+            return true;
         std::vector<std::string> folders;
         std::vector<std::string> files;
         if (!GT::ScanDirectory(folder, folders, files))
-            return;
+            return false;
         mFiles.insert(mFiles.end(), files.begin(), files.end());
         mFolders.insert(mFolders.end(), folders.begin(), folders.end());
+        bool collected = true;
         for (std::string const& child : folders)
-            Collect(child);
+            collected = Collect(child) && collected;
+        return collected;
     }
 
     // What removing the files would give back, leaving out one of them.
@@ -322,7 +327,8 @@ private:
         // copy written beside it, and the pattern folder by one built beside
         // it, so neither counts as given back.
         CRecursiveFileCollector replaced;
-        replaced.Collect(mSampleFolder);
+        if (!replaced.Collect(mSampleFolder))
+            return COutcome::Failed(eCodeCardConversionFailed);
         std::int64_t const givenBack = replaced.ComputeAllocatedByteSize(mCard.Model().GetSampleInformationFilePathName());
         if (free < needed && (free < cardInformation || free + givenBack < needed))
             return COutcome::Failed(eCodeCardFull);
@@ -443,7 +449,8 @@ private:
     {
         std::string const newSamples = mTemporary->GetCurrentVolumeName() + mQx310mk.GetSampleDirectoryPathName();
         CRecursiveFileCollector collected;
-        collected.Collect(newSamples);
+        if (!collected.Collect(newSamples))
+            return COutcome::Failed(eCodeCardConversionFailed);
         boost::shared_ptr<GT::IProgress> const progress = mCard.CreateProgressUi();
         progress->SetTitle(CDomain::sTextCodeTable.ToText(eCodeCopying));
         progress->SetCancelable(false);

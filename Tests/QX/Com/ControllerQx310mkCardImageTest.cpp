@@ -606,6 +606,12 @@ public:
     {
         std::vector<COutcome> outcomes;
         std::vector<GT::FileFault::CRecord> records;
+        auto const fresh = [&]() {
+            std::filesystem::remove_all(volume);
+            std::filesystem::copy(pristine, volume, std::filesystem::copy_options::recursive);
+            reselect();
+        };
+        fresh();
         {
             GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
             EXPECT_EQ(1, convert());
@@ -625,9 +631,7 @@ public:
             bool const read = kind == GT::FileFault::eOperationRead || kind == GT::FileFault::eOperationList;
             if (reads ? !read : !IsOnCard(records[i], volume))
                 continue;
-            std::filesystem::remove_all(volume);
-            std::filesystem::copy(pristine, volume, std::filesystem::copy_options::recursive);
-            reselect();
+            fresh();
             QxDomainTest::CCapturedErrors errors;
             COutcome outcome;
             {
@@ -745,36 +749,35 @@ TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnAFullCardNeverLeav
     QxTest::WriteBytes(mWork.File("empty.bin"), emptyInformation);
     CTree const emptySamples = {{"PAD_INFO.BIN", QxTest::SnapshotTree(mWork.Path())["empty.bin"]}};
 
-    CTree converted;
-    std::vector<CFaultSweep::COutcome> const outcomes = CFaultSweep::Run(
-        mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
-        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, converted);
-    CTree const newSamples = Below(converted, "OSTREL/QX-310MK/SMPL");
-    CTree const newPatterns = Below(converted, "OSTREL/QX-310MK/PTN");
-    EXPECT_GT(outcomes.size(), 10u);
-    int emptied = 0;
-    for (CFaultSweep::COutcome const& outcome : outcomes) {
-        SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
-                                        << outcome.mFailed.mPath);
-        bool const samplesNew = outcome.mSamples == newSamples;
-        emptied += outcome.mSamples == emptySamples;
-        EXPECT_TRUE(outcome.mSamples == oldSamples || samplesNew || outcome.mSamples == emptySamples);
-        // The pattern folder changes only after the samples are in; it may
-        // then be missing when its copy failed.
-        if (!samplesNew) {
-            EXPECT_EQ(oldPatterns, outcome.mPatterns);
-        } else {
-            EXPECT_TRUE(outcome.mPatterns == newPatterns || outcome.mPatterns.empty() ||
-                        outcome.mPatterns == oldPatterns);
+    // Each operation on the card, then each read and listing anywhere.
+    for (bool const reads : {false, true}) {
+        SCOPED_TRACE(reads ? "reads" : "card");
+        CTree converted;
+        std::vector<CFaultSweep::COutcome> const outcomes = CFaultSweep::Run(
+            mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
+            [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, converted, reads);
+        CTree const newSamples = Below(converted, "OSTREL/QX-310MK/SMPL");
+        CTree const newPatterns = Below(converted, "OSTREL/QX-310MK/PTN");
+        EXPECT_GT(outcomes.size(), 10u);
+        int emptied = 0;
+        for (CFaultSweep::COutcome const& outcome : outcomes) {
+            SCOPED_TRACE(testing::Message() << GT::FileFault::ToName(outcome.mFailed.mOperation) << " "
+                                            << outcome.mFailed.mPath);
+            emptied += outcome.mSamples == emptySamples;
+            // Done with the new card; failed with the old one or the empty
+            // layout, and the old patterns.
+            if (outcome.mResult == 1) {
+                EXPECT_EQ(newSamples, outcome.mSamples);
+                EXPECT_EQ(newPatterns, outcome.mPatterns);
+            } else {
+                EXPECT_EQ(0, outcome.mResult);
+                EXPECT_TRUE(outcome.mSamples == oldSamples || outcome.mSamples == emptySamples);
+                EXPECT_EQ(oldPatterns, outcome.mPatterns);
+            }
         }
-        if (outcome.mResult == 1) {
-            EXPECT_TRUE(samplesNew && outcome.mPatterns == newPatterns);
-        } else {
-            EXPECT_EQ(0, outcome.mResult);
-        }
+        // Failures while the new files were copied in took the empty layout.
+        EXPECT_TRUE(reads || emptied > 0);
     }
-    // Failures while the new files were copied in took the empty layout.
-    EXPECT_GT(emptied, 0);
 }
 
 // A read or a listing that fails anywhere (the old card, its pattern folder,
