@@ -464,7 +464,6 @@ bool AController::HoldsDeclaredFrames(std::string const& path, SL::CWaveFileForm
     return frameBytes <= 0 || present / frameBytes >= declared / frameBytes;
 }
 
-
 // ---- For the concrete controllers -------------------------------------------
 
 CTargetDescriptor const& AController::TargetDescriptor() const

@@ -237,6 +237,47 @@ TEST(CardFileUtilityTest, CardFileReplacerPutsEverythingBackUntilCommitted)
     EXPECT_TRUE(QxDomainTest::ListFolder(work).empty());
 }
 
+// A folder tree is staged beside its old one and swapped in; swapping the
+// old one in again undoes it. What is discarded or staged goes when the
+// leftovers are cleared, and nothing else does.
+TEST(CardFileUtilityTest, FoldersSwapInAndBackAndOnlyMarkedLeftoversAreCleared)
+{
+    CTempFolder volume;
+    std::string const card = volume.File("card");
+    ASSERT_TRUE(GT::MakeDirectory(card + "/SMPL", false));
+    ASSERT_TRUE(GT::MakeDirectory(volume.File("new/sub"), false));
+    ASSERT_TRUE(QxTest::WriteFile(card + "/SMPL/A", QxTest::ToBytes("old")));
+    ASSERT_TRUE(QxTest::WriteFile(volume.File("new/sub/B"), QxTest::ToBytes("new")));
+    QxDomainTest::CTree const before = QxDomainTest::SnapshotTree(card + "/SMPL");
+    QxDomainTest::CTree const staging = QxDomainTest::SnapshotTree(volume.File("new"));
+
+    std::string staged;
+    ASSERT_TRUE(QX::StageFolderCopy(volume.File("new"), card + "/SMPL", staged));
+    EXPECT_EQ(staging, QxDomainTest::SnapshotTree(staged));
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(card + "/SMPL"));
+    std::string old;
+    ASSERT_TRUE(QX::SwapInFolder(staged, card + "/SMPL", old));
+    EXPECT_EQ(staging, QxDomainTest::SnapshotTree(card + "/SMPL"));
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(old));
+    std::string back;
+    ASSERT_TRUE(QX::SwapInFolder(old, card + "/SMPL", back));
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(card + "/SMPL"));
+
+    // The new tree, now replaced, is left where a failed removal would
+    // leave it: discarded under its marked name.
+    ASSERT_EQ(0, rename(back.c_str(), (card + "/.qx-discarded-1").c_str()));
+    ASSERT_TRUE(QxTest::WriteFile(card + "/.qx-staged-2", QxTest::ToBytes("pad information")));
+    ASSERT_TRUE(QxTest::WriteFile(card + "/.qx-1-2-3.tmp", QxTest::ToBytes("a backup")));
+    ASSERT_TRUE(QX::RemoveStagedAndDiscarded(card));
+    EXPECT_EQ((std::vector<std::string>{".qx-1-2-3.tmp", "SMPL"}), QxDomainTest::ListFolder(card));
+    EXPECT_FALSE(QX::RemoveStagedAndDiscarded(card));
+
+    // Discarding removes the item whole, file or folder.
+    EXPECT_TRUE(QX::Discard(card + "/SMPL"));
+    EXPECT_TRUE(QX::Discard(card + "/.qx-1-2-3.tmp"));
+    EXPECT_TRUE(QxDomainTest::ListFolder(card).empty());
+}
+
 TEST(CardFileUtilityTest, FreeSpaceOfTheNearestExistingFolder)
 {
     CTempFolder folder;
