@@ -1,5 +1,7 @@
 #include "QX/Com/CardTestSupport.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <dirent.h>
 #include <fstream>
@@ -66,6 +68,14 @@ CTree SnapshotTree(std::string const& root)
     CTree tree;
     Walk(root, std::string(), tree);
     return tree;
+}
+
+void RestoreFolder(std::string const& folder, std::string const& pristine)
+{
+    for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+        std::filesystem::remove_all(entry.path());
+    }
+    std::filesystem::copy(pristine, folder, std::filesystem::copy_options::recursive);
 }
 
 std::vector<std::string> ListFolder(std::string const& folder)

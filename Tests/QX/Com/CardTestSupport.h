@@ -29,6 +29,9 @@ bool WriteCard(std::string const& volume, QX::CModel const& model);
 typedef std::map<std::string, std::string> CTree;
 CTree SnapshotTree(std::string const& root);
 
+// Makes the folder's contents a copy of the pristine folder's again.
+void RestoreFolder(std::string const& folder, std::string const& pristine);
+
 // The names of the items directly in a folder, sorted.
 std::vector<std::string> ListFolder(std::string const& folder);
 

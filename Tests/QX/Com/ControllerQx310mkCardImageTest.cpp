@@ -606,7 +606,11 @@ public:
     {
         std::vector<COutcome> outcomes;
         std::vector<GT::FileFault::CRecord> records;
+        // Every run starts from the same card and the same temporary
+        // folder (a failed run may leave the conversion's working folder,
+        // whose removal would add operations to the next run).
         auto const fresh = [&]() {
+            std::filesystem::remove_all(GT::GetTemporaryDirectoryName() + "/___OSTREL_QX_TEMPORARY_DIRECTORY___");
             std::filesystem::remove_all(volume);
             std::filesystem::copy(pristine, volume, std::filesystem::copy_options::recursive);
             reselect();
@@ -678,8 +682,8 @@ void ExpectEachFailureLeavesTheCardOldOrNew(std::string const& volume, std::stri
                                            std::function<std::int32_t()> convert,
                                            std::function<void()> reselect, bool reads)
 {
-    CTree const oldSamples = QxTest::SnapshotTree(volume + "/OSTREL/QX-310MK/SMPL");
-    CTree const oldPatterns = QxTest::SnapshotTree(volume + "/OSTREL/QX-310MK/PTN");
+    CTree const oldSamples = QxTest::SnapshotTree(pristine + "/OSTREL/QX-310MK/SMPL");
+    CTree const oldPatterns = QxTest::SnapshotTree(pristine + "/OSTREL/QX-310MK/PTN");
     CTree converted;
     std::vector<CFaultSweep::COutcome> const outcomes =
         CFaultSweep::Run(volume, pristine, convert, reselect, converted, reads);
@@ -714,17 +718,22 @@ void ExpectEachFailureLeavesTheCardOldOrNew(std::string const& volume, std::stri
     }
 }
 
-// Whichever single file operation on the card fails in the last steps, the
-// card is old or new as a whole.
-TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnTheCardLeavesEachFolderOldOrNew)
+// Whichever single file operation on the card fails in the last steps, and
+// whichever read or listing fails anywhere (the old card, its pattern
+// folder, the exported files, the temporary card, the card itself), the card
+// is old or new as a whole: never a pad or a pattern file quietly dropped.
+TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationLeavesTheCardOldOrNew)
 {
     MakeSmallSourceCard();
     MakeTargetCard(mTargetVolume);
     std::string const pristine = mWork.File("pristine");
     std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
-    ExpectEachFailureLeavesTheCardOldOrNew(
-        mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
-        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, false);
+    for (bool const reads : {false, true}) {
+        SCOPED_TRACE(reads ? "reads" : "card");
+        ExpectEachFailureLeavesTheCardOldOrNew(
+            mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
+            [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, reads);
+    }
 }
 
 // Where the card only has room once its old contents are gone, a failure
@@ -778,22 +787,6 @@ TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationOnAFullCardNeverLeav
         // Failures while the new files were copied in took the empty layout.
         EXPECT_TRUE(reads || emptied > 0);
     }
-}
-
-// A read or a listing that fails anywhere (the old card, its pattern folder,
-// the exported files, the temporary card, the card itself) ends the
-// conversion with its failure and the card as it was, or the conversion
-// answers done with exactly the card of an undisturbed run: never a pad or
-// a pattern file quietly dropped.
-TEST_F(ControllerQx310mkCardImageTest, AFailingReadOrListingNeverDropsAPadOrAPattern)
-{
-    MakeSmallSourceCard();
-    MakeTargetCard(mTargetVolume);
-    std::string const pristine = mWork.File("pristine");
-    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
-    ExpectEachFailureLeavesTheCardOldOrNew(
-        mTargetVolume, pristine, [this] { return mController.ImportQx310CardImage(mSourceVolume); },
-        [this] { ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true)); }, true);
 }
 
 } // namespace

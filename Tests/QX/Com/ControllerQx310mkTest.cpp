@@ -520,10 +520,7 @@ TEST_F(ImportTest, AReadErrorAnywhereFailsTheImportWithTheCardAsItWas)
     std::string const pristine = saved.File("card");
     std::filesystem::copy(mVolume.Path(), pristine, std::filesystem::copy_options::recursive);
     auto restore = [&]() {
-        for (auto const& entry : std::filesystem::directory_iterator(mVolume.Path())) {
-            std::filesystem::remove_all(entry.path());
-        }
-        std::filesystem::copy(pristine, mVolume.Path(), std::filesystem::copy_options::recursive);
+        RestoreFolder(mVolume.Path(), pristine);
         ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 0, true));
         ASSERT_TRUE(mController.SelectCurrentPad(0));
     };

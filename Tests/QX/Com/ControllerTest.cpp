@@ -215,14 +215,11 @@ TEST_F(ControllerTest, DeleteThatCannotWriteThePadInformationChangesNothing)
 TEST_F(ControllerTest, AFailingFileOperationLeavesTheDeletionDoneOrUndone)
 {
     MakeCardWithSample();
-    std::string const pristine = mVolume.File("../pristine-" + std::to_string(getpid()));
-    std::filesystem::remove_all(pristine);
+    QxTest::CTempFolder saved;
+    std::string const pristine = saved.File("card");
     std::filesystem::copy(mVolume.Path(), pristine, std::filesystem::copy_options::recursive);
     auto restore = [&]() {
-        for (auto const& entry : std::filesystem::directory_iterator(mVolume.Path())) {
-            std::filesystem::remove_all(entry.path());
-        }
-        std::filesystem::copy(pristine, mVolume.Path(), std::filesystem::copy_options::recursive);
+        RestoreFolder(mVolume.Path(), pristine);
         ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 1, true));
     };
     CTree const before = SnapshotTree(mVolume.Path());
@@ -261,7 +258,6 @@ TEST_F(ControllerTest, AFailingFileOperationLeavesTheDeletionDoneOrUndone)
         EXPECT_EQ(deleted ? after : before, SnapshotTree(mVolume.Path()));
         EXPECT_EQ(!deleted, mController.IsPadValid(2));
     }
-    std::filesystem::remove_all(pristine);
 }
 
 // Without the private temporary folder (its place taken by a file), an
