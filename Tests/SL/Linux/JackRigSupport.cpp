@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -35,6 +36,12 @@ void UseAlsaConfiguration(std::string const& server, std::string const& fileName
     }
     setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + configuration).c_str(), 1);
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    // The JACK plug-in names its clients after the program, the open's side,
+    // pid and number, cut to 31 characters: a test program's long name would
+    // lose the pid and number, and a client that a server left behind would
+    // then clash with the next client of the same name on the new server.
+    static char shortName[] = "qxtest";
+    program_invocation_short_name = shortName;
 }
 
 bool CJackServer::Start(std::string const& log)
@@ -50,8 +57,11 @@ bool CJackServer::Start(std::string const& log)
         std::string const wait = "jack_wait -s '" + mName + "' -w -t 10 >/dev/null 2>&1";
         if (std::system(wait.c_str()) == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (kill(mPid, 0) == 0)
+            // Ours, and not another of the same name that jack_wait found.
+            if (waitpid(mPid, nullptr, WNOHANG) == 0)
                 return true;
+            mPid = 0;
+            continue;
         }
         Kill();
     }
