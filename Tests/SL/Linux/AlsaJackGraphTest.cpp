@@ -256,7 +256,7 @@ TEST_F(AlsaJackGraphTest, NothingButSilenceFollowsAnAudition)
 
 TEST_F(AlsaJackGraphTest, EveryPlayThatAnswersTrueAfterTheServerReturnsSounds)
 {
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         // The device's PCM is open and idle after an audition.
         ASSERT_TRUE(mDevice->Play(Source(44100.0, 2, 0.3)));
