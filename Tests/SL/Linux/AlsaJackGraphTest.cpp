@@ -31,6 +31,7 @@
 #include "SL/Linux/AudioTestSupport.h"
 #include "SL/Linux/CaAudioDeviceFacade.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
+#include "SL/Linux/JackGraphRecording.h"
 #include "SL/Linux/JackRigSupport.h"
 
 #ifdef QX_GRAPH_RECORDER
@@ -114,34 +115,15 @@ public:
     }
 
 private:
-    struct CCycle {
-        CClock::time_point mTime;
-        unsigned mSounding = 0;
-        bool mRepeat = false;
-    };
+    typedef QxTest::CRecordedCycle CCycle;
 
-    // The cycles of every recording so far (a line still being written is
-    // left out).
+    // The cycles of every recording so far.
     template <typename TVisit>
     void ForCycles(CClock::time_point from, CClock::time_point to, TVisit visit) const
     {
-        for (int i = 1; i <= mOpened; ++i) {
-            std::ifstream in(QxTest::RuntimeFolder() + "/graph-" + std::to_string(i) + ".txt");
-            std::string line;
-            while (std::getline(in, line)) {
-                long long nanoseconds = 0;
-                unsigned sounding = 0;
-                unsigned repeat = 0;
-                if (std::sscanf(line.c_str(), "%lld %u %u", &nanoseconds, &sounding, &repeat) != 3)
-                    continue;
-                CCycle cycle;
-                cycle.mTime = CClock::time_point(std::chrono::nanoseconds(nanoseconds));
-                cycle.mSounding = sounding;
-                cycle.mRepeat = repeat != 0;
-                if (cycle.mTime >= from && cycle.mTime < to)
-                    visit(cycle);
-            }
-        }
+        for (int i = 1; i <= mOpened; ++i)
+            QxTest::ForRecordedCycles(QxTest::RuntimeFolder() + "/graph-" + std::to_string(i) + ".txt", from, to,
+                                      visit);
     }
 
     std::string mFile;
@@ -234,6 +216,8 @@ TEST_F(AlsaJackGraphTest, NothingButSilenceFollowsAnAudition)
     // end; what sounds later than this is stale.
     auto const margin = std::chrono::milliseconds(400);
     auto const watched = std::chrono::milliseconds(1500);
+    std::uint64_t stale = 0;
+    int repeats = 0;
     for (int round = 0; round < 4; ++round) {
         for (CCase const& c : cases) {
             SCOPED_TRACE(testing::Message() << c.mName << ", round " << round);
@@ -247,10 +231,16 @@ TEST_F(AlsaJackGraphTest, NothingButSilenceFollowsAnAudition)
             auto const end = CClock::now();
             std::this_thread::sleep_for(watched);
             EXPECT_GT(mRecorder.Sounding(start, end + margin), 0u) << "the audition did not reach the graph";
-            EXPECT_EQ(mRecorder.Sounding(end + margin, end + watched), 0u) << "sound after the audition's end";
-            EXPECT_EQ(mRecorder.Repeats(start, end + watched), 0) << "repeated periods";
+            std::uint64_t const late = mRecorder.Sounding(end + margin, end + watched);
+            int const repeated = mRecorder.Repeats(start, end + watched);
+            EXPECT_EQ(late, 0u) << "sound after the audition's end";
+            EXPECT_EQ(repeated, 0) << "repeated periods";
+            stale += late;
+            repeats += repeated;
         }
     }
+    std::printf("graph after auditions: %d repeated periods, %llu stale sounding frames\n", repeats,
+                static_cast<unsigned long long>(stale));
     EXPECT_TRUE(mRecorder.Close()) << "the recorder missed cycles";
 }
 
@@ -269,6 +259,7 @@ TEST_F(AlsaJackGraphTest, EveryPlayThatAnswersTrueAfterTheServerReturnsSounds)
         ASSERT_TRUE(mRecorder.Open());
         int answeredTrue = 0;
         bool lastAnswer = false;
+        int silent = 0;
         for (int i = 0; i < 5; ++i) {
             auto const start = CClock::now();
             lastAnswer = mDevice->Play(Source(44100.0, 2, 0.3));
@@ -278,14 +269,15 @@ TEST_F(AlsaJackGraphTest, EveryPlayThatAnswersTrueAfterTheServerReturnsSounds)
             }
             mDevice->Stop();
             std::this_thread::sleep_for(start + std::chrono::milliseconds(1300) - CClock::now());
-            if (lastAnswer) {
-                EXPECT_GT(mRecorder.Sounding(start, CClock::now()), 0u)
-                    << "play " << i << " answered true and stayed silent";
+            if (lastAnswer && mRecorder.Sounding(start, CClock::now()) == 0) {
+                ++silent;
+                ADD_FAILURE() << "play " << i << " answered true and stayed silent";
             }
         }
         // The server is back: the device plays again.
         EXPECT_TRUE(lastAnswer);
         EXPECT_GT(answeredTrue, 0);
+        std::printf("after the server returned: %d plays answered true, %d of them silent\n", answeredTrue, silent);
     }
     EXPECT_TRUE(mRecorder.Close()) << "the recorder missed cycles";
 }
