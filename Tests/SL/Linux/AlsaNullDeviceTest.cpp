@@ -24,6 +24,16 @@ namespace {
 
 typedef SLTest::CAlsaNullTest AlsaNullDeviceTest;
 
+// Plays the stereo 44.1 kHz floats on the device to their end, then stops it.
+void PlayToEnd(SL::IAudioOutDevice& device, std::vector<float> const& values)
+{
+    EXPECT_TRUE(device.Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (device.IsPlaying() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(device.Stop());
+}
+
 TEST_F(AlsaNullDeviceTest, ListsDefaultFirstAndTheHintedSink)
 {
     EXPECT_EQ(AudioHardware::GetBackendKind(), AudioHardware::eBackendAlsa);
@@ -100,14 +110,7 @@ TEST_F(AlsaNullDeviceTest, PcmStaysOpenBetweenRunsAndClosesWhenIdle)
     AudioHardware::SetAlsaIdleTime(std::chrono::milliseconds(1000));
     std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("qxidle");
     std::vector<float> const values(2 * 441, 0.25f);
-    auto play = [&] {
-        EXPECT_TRUE(
-            device->Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (device->IsPlaying() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_TRUE(device->Stop());
-    };
+    auto play = [&] { PlayToEnd(*device, values); };
     play();
     int const first = opens.load();
     for (int i = 0; i < 3; ++i)
@@ -131,12 +134,7 @@ TEST_F(AlsaNullDeviceTest, RunTimingsAreKeptOnlyWhenAsked)
     for (bool const asked : {false, true}) {
         SCOPED_TRACE(asked ? "asked" : "not asked");
         AudioHardware::SetAlsaRunTimings(asked);
-        ASSERT_TRUE(
-            device->Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (device->IsPlaying() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_TRUE(device->Stop());
+        PlayToEnd(*device, values);
         AudioHardware::CAlsaRunStatistics statistics;
         ASSERT_TRUE(AudioHardware::GetAlsaRunStatistics(base->GetDeviceId(), statistics));
         EXPECT_GT(statistics.mCycles, 0u);
