@@ -19,6 +19,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -263,15 +264,24 @@ TEST_F(AlsaJackGraphTest, EveryPlayThatAnswersTrueAfterTheServerReturnsSounds)
         for (int i = 0; i < 5; ++i) {
             auto const start = CClock::now();
             lastAnswer = mDevice->Play(Source(44100.0, 2, 0.3));
+            bool ended = false;
             if (lastAnswer) {
                 ++answeredTrue;
-                WaitForEnd(std::chrono::milliseconds(2000));
+                // A device that takes nothing is found lost within seconds.
+                WaitForEnd(std::chrono::milliseconds(5000));
+                ended = !mDevice->IsPlaying();
             }
             mDevice->Stop();
-            std::this_thread::sleep_for(start + std::chrono::milliseconds(1300) - CClock::now());
+            auto const stopped = CClock::now();
+            // What was queued reaches the graph.
+            std::this_thread::sleep_for(std::max<CClock::duration>(start + std::chrono::milliseconds(1300) - stopped,
+                                                                   std::chrono::milliseconds(300)));
             if (lastAnswer && mRecorder.Sounding(start, CClock::now()) == 0) {
                 ++silent;
-                ADD_FAILURE() << "play " << i << " answered true and stayed silent";
+                ADD_FAILURE() << "play " << i << " answered true and stayed silent (it "
+                              << (ended ? "ended" : "was stopped") << " after "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(stopped - start).count()
+                              << " ms)";
             }
         }
         // The server is back: the device plays again.
