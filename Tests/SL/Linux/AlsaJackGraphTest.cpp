@@ -214,7 +214,7 @@ TEST_F(AlsaJackGraphTest, NothingButSilenceFollowsAnAudition)
         {"ended by itself, 22.05 kHz stereo", 22050.0, 2, 0.6, 0.0},
     };
     // The run's last frames are at most a buffer (a few periods) behind its
-    // end; what sounds later than this is stale.
+    // end; what sounds later than this, repeated or not, is stale.
     auto const margin = std::chrono::milliseconds(400);
     auto const watched = std::chrono::milliseconds(1500);
     std::uint64_t stale = 0;
@@ -233,7 +233,9 @@ TEST_F(AlsaJackGraphTest, NothingButSilenceFollowsAnAudition)
             std::this_thread::sleep_for(watched);
             EXPECT_GT(mRecorder.Sounding(start, end + margin), 0u) << "the audition did not reach the graph";
             std::uint64_t const late = mRecorder.Sounding(end + margin, end + watched);
-            int const repeated = mRecorder.Repeats(start, end + watched);
+            // (A run starved of the processor under load may repeat a
+            // period while it plays; that is not what is looked for here.)
+            int const repeated = mRecorder.Repeats(end + margin, end + watched);
             EXPECT_EQ(late, 0u) << "sound after the audition's end";
             EXPECT_EQ(repeated, 0) << "repeated periods";
             stale += late;
