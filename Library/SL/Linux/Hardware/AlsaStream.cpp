@@ -288,11 +288,16 @@ bool CAlsaStream::TransferCycle(TTransfer transfer, unsigned char* block, std::u
                                 std::uint32_t bytesPerFrame, std::uint32_t& done, CClock::time_point& progress)
 {
     while (done < frames && !mCloseRequested.load() && (!mIsInput || mAttached.load())) {
+        // Only frames the running device made room for (or captured) are
+        // progress: a PCM prepared again after an error takes a buffer's
+        // worth whether or not anything plays it.
+        bool const running = snd_pcm_state(mPcm) == SND_PCM_STATE_RUNNING;
         snd_pcm_sframes_t const moved = transfer(mPcm, block + static_cast<std::size_t>(done) * bytesPerFrame,
                                                  frames - done);
         if (moved > 0) {
             done += static_cast<std::uint32_t>(moved);
-            NoteProgress(progress);
+            if (running)
+                NoteProgress(progress);
         } else if (!Recover(moved == 0 ? -EAGAIN : moved, progress)) {
             return false;
         }
