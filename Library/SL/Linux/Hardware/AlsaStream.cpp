@@ -263,10 +263,18 @@ bool CAlsaStream::Recover(snd_pcm_sframes_t error, CClock::time_point& progress)
     return CClock::now() - progress < kLostAfter;
 }
 
-bool CAlsaStream::WaitForRoom(snd_pcm_uframes_t frames, CClock::time_point& progress)
+bool CAlsaStream::WaitForRoom(snd_pcm_uframes_t frames, snd_pcm_sframes_t& roomAfterWrite,
+                              CClock::time_point& progress)
 {
     while (!mCloseRequested.load()) {
         snd_pcm_sframes_t const room = snd_pcm_avail_update(mPcm);
+        // Only room the running device made is progress: a PCM prepared
+        // again after an error takes a buffer's worth (and starts) whether or
+        // not anything plays it.
+        if (room > roomAfterWrite && roomAfterWrite >= 0 && snd_pcm_state(mPcm) == SND_PCM_STATE_RUNNING) {
+            NoteProgress(progress);
+            roomAfterWrite = room;
+        }
 
         if (room >= static_cast<snd_pcm_sframes_t>(frames))
             return true;
@@ -288,15 +296,13 @@ bool CAlsaStream::TransferCycle(TTransfer transfer, unsigned char* block, std::u
                                 std::uint32_t bytesPerFrame, std::uint32_t& done, CClock::time_point& progress)
 {
     while (done < frames && !mCloseRequested.load() && (!mIsInput || mAttached.load())) {
-        // Only frames the running device made room for (or captured) are
-        // progress: a PCM prepared again after an error takes a buffer's
-        // worth whether or not anything plays it.
-        bool const running = snd_pcm_state(mPcm) == SND_PCM_STATE_RUNNING;
         snd_pcm_sframes_t const moved = transfer(mPcm, block + static_cast<std::size_t>(done) * bytesPerFrame,
                                                  frames - done);
         if (moved > 0) {
             done += static_cast<std::uint32_t>(moved);
-            if (running)
+            // A recording's frames were captured; an output's progress is
+            // the room its device makes (WaitForRoom).
+            if (mIsInput)
                 NoteProgress(progress);
         } else if (!Recover(moved == 0 ? -EAGAIN : moved, progress)) {
             return false;
@@ -354,9 +360,10 @@ CAlsaStream::ECyclesEnd CAlsaStream::RunOutput(std::unique_lock<std::mutex>& loc
     double sampleTime = 0.0;
     CClock::time_point progress;
     NoteProgress(progress);
+    snd_pcm_sframes_t roomAfterWrite = -1;
     for (;;) {
         lock.unlock();
-        bool const room = WaitForRoom(frames, progress);
+        bool const room = WaitForRoom(frames, roomAfterWrite, progress);
         lock.lock();
         if (!room)
             return eLost;
@@ -374,10 +381,14 @@ CAlsaStream::ECyclesEnd CAlsaStream::RunOutput(std::unique_lock<std::mutex>& loc
         lock.unlock();
         std::uint32_t done = 0;
         bool const moved = TransferCycle(&snd_pcm_writei, block.data(), frames, bytesPerFrame, done, progress);
-        // A PCM that takes frames as fast as they come (a null sink) is
-        // given silence at the pace it would play it.
-        if (moved && !called && snd_pcm_avail_update(mPcm) >= static_cast<snd_pcm_sframes_t>(bufferFrames))
-            std::this_thread::sleep_for(cycleTime);
+        roomAfterWrite = snd_pcm_avail_update(mPcm);
+        if (moved && roomAfterWrite >= static_cast<snd_pcm_sframes_t>(bufferFrames)) {
+            // A PCM that takes frames as fast as they come (a null sink)
+            // moves; it is given silence at the pace it would play it.
+            NoteProgress(progress);
+            if (!called)
+                std::this_thread::sleep_for(cycleTime);
+        }
         lock.lock();
         if (!moved)
             return eLost;

@@ -98,8 +98,9 @@ private:
     ECyclesEnd RunOutput(std::unique_lock<std::mutex>& lock);
     // A recording's run: cycles until detached or lost; false when lost.
     bool RunInput(std::unique_lock<std::mutex>& lock);
-    // Waits (without the lock) until the PCM has room for frames; false when lost.
-    bool WaitForRoom(snd_pcm_uframes_t frames, CClock::time_point& progress);
+    // Waits (without the lock) until the PCM has room for frames; false when
+    // lost. roomAfterWrite: the room the last write left (-1: none yet).
+    bool WaitForRoom(snd_pcm_uframes_t frames, snd_pcm_sframes_t& roomAfterWrite, CClock::time_point& progress);
     bool Recover(snd_pcm_sframes_t error, CClock::time_point& progress);
     template <typename TTransfer>
     bool TransferCycle(TTransfer transfer, unsigned char* block, std::uint32_t frames, std::uint32_t bytesPerFrame,
