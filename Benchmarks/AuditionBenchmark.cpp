@@ -1,22 +1,32 @@
 // Audition benchmark driver (not a test: scripts/benchmark-audition builds and
 // runs it on the real-device rig). Auditions each given file the given number
 // of times through QX::CPlayer on the default output, as the main window and
-// the import chooser do: play, wait for the end, stop, pause. What reaches
-// ALSA is seen by this program's own snd_pcm_writei, which stands in front of
-// ALSA's (the product's code calls it unchanged).
+// the import chooser do. What reaches ALSA is seen by this program's own
+// snd_pcm_writei, which stands in front of ALSA's (the product's code calls
+// it unchanged); what reaches the sound server's graph is read from the graph
+// recorder's file (QX_GRAPH_FILE, see Tests/SL/Linux/JackGraphRecorder.cpp).
 //
 //     AuditionBenchmark count expected-frames file [expected-frames file ...]
+//     AuditionBenchmark --first file
 //
 // expected-frames is the number of frames the file gives once converted to
 // the device's rate. A file's samples must never be exactly zero, so that its
-// first and last frame can be told from the silence around it. Prints one
-// line per file and kind, and last:
+// first and last frame can be told from the silence around it. Each file is
+// auditioned count times to its end and count times stopped halfway, 300 ms
+// apart. --first auditions the file once, as the first audition of a fresh
+// process, and prints first_ms=F. Prints one line per file, and last:
 //
-//     audition first_ms=F repeat_ms=R play_call_ms=P stop_call_ms=S tail_frames_missing=T
+//     audition first_ms=F repeat_ms=R play_call_ms=P stop_call_ms=S tail_frames_missing=T stale_frames_after_end=A
 //
-// (medians; first = the first audition after start-up, repeat = the others,
-// tail = the expected frames minus the frames from the first to the last
-// non-silent frame handed to ALSA, summed over every audition).
+// first: the median, over five fresh processes, of the time from the play
+// call to the first sounding frame handed to ALSA in the process's first
+// audition; repeat: the median of the same for every audition of this process
+// but its first; play call: the median time a play call holds the caller;
+// stop call: the longest stop made while the file still sounded; tail: the
+// most frames missing from any one audition played to its end; stale: the
+// sounding frames that reached the graph after an audition's last sounding
+// frame had had time to play (what is queued, plus a margin), until the next
+// audition.
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -26,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,9 +48,17 @@
 #include "SL/Linux/CaAudioDeviceFacade.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
 
+// The graph recorder is a tool of the rig tests, which this benchmark shares.
+#include "../Tests/SL/Linux/JackGraphRecording.h"
+
 namespace {
 
 typedef std::chrono::steady_clock CClock;
+
+// A run's last frames are at most a buffer (four 512-frame periods) and a
+// server period behind the last write; what sounds later than this is stale.
+constexpr auto kPlayOutMargin = std::chrono::milliseconds(150);
+constexpr int kColdRuns = 5;
 
 // What the I/O thread handed to ALSA since the last Reset.
 class CWriteLog {
@@ -51,6 +70,7 @@ public:
         mFirst = -1;
         mLast = -1;
         mFirstTime = CClock::time_point();
+        mLastTime = CClock::time_point();
     }
 
     void Record(snd_pcm_t* pcm, void const* buffer, snd_pcm_sframes_t frames)
@@ -70,6 +90,7 @@ public:
                     mFirstTime = now;
                 }
                 mLast = mFrames + f;
+                mLastTime = now;
             }
         }
         mFrames += frames;
@@ -82,10 +103,11 @@ public:
         return mFirst < 0 ? 0 : mLast - mFirst + 1;
     }
 
-    bool FirstTime(CClock::time_point& time) const
+    bool Times(CClock::time_point& first, CClock::time_point& last) const
     {
         std::lock_guard<std::mutex> const lock(mMutex);
-        time = mFirstTime;
+        first = mFirstTime;
+        last = mLastTime;
         return mFirst >= 0;
     }
 
@@ -95,6 +117,7 @@ private:
     long long mFirst = -1;
     long long mLast = -1;
     CClock::time_point mFirstTime;
+    CClock::time_point mLastTime;
 };
 
 CWriteLog sLog;
@@ -113,6 +136,90 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// The sounding frames the graph recorder saw within [from, to).
+long long GraphSounding(CClock::time_point from, CClock::time_point to)
+{
+    char const* const file = std::getenv("QX_GRAPH_FILE");
+    long long sounding = 0;
+    if (file != nullptr)
+        QxTest::ForRecordedCycles(file, from, to,
+                                  [&](QxTest::CRecordedCycle const& cycle) { sounding += cycle.mSounding; });
+    return sounding;
+}
+
+struct CAudition {
+    bool mOk = false;
+    double mLatency = 0.0;
+    double mPlayCall = 0.0;
+    double mStopCall = 0.0;
+    long long mSounding = 0;
+    CClock::time_point mLastSound;
+};
+
+// One audition: played to its end, or stopped after stopAfter while it sounds.
+CAudition Audition(QX::CPlayer& player, std::string const& path, CClock::duration stopAfter)
+{
+    CAudition audition;
+    sLog.Reset();
+    auto const start = CClock::now();
+    player.PlayLinearWave(path);
+    auto const called = CClock::now();
+    if (!player.IsPlaying()) {
+        std::fprintf(stderr, "%s: playback failed\n", path.c_str());
+        return audition;
+    }
+    if (stopAfter > CClock::duration::zero()) {
+        std::this_thread::sleep_until(start + stopAfter);
+        if (!player.IsPlaying()) {
+            std::fprintf(stderr, "%s: ended before its stop\n", path.c_str());
+            return audition;
+        }
+    } else {
+        while (player.IsPlaying())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto const stopStart = CClock::now();
+    player.Stop();
+    auto const stopped = CClock::now();
+    CClock::time_point first;
+    if (!sLog.Times(first, audition.mLastSound)) {
+        std::fprintf(stderr, "%s: nothing reached ALSA\n", path.c_str());
+        return audition;
+    }
+    audition.mOk = true;
+    audition.mLatency = Milliseconds(first - start);
+    audition.mPlayCall = Milliseconds(called - start);
+    audition.mStopCall = Milliseconds(stopped - stopStart);
+    audition.mSounding = sLog.Sounding();
+    return audition;
+}
+
+QX::CPlayer* MakePlayer()
+{
+    if (!AudioHardware::SelectBackend(AudioHardware::eBackendAlsa)) {
+        std::fprintf(stderr, "the ALSA backend could not be chosen\n");
+        return nullptr;
+    }
+    QX::CPlayer* const player = new QX::CPlayer(boost::make_shared<SL::CCaAudioDeviceFacade>());
+    player->SetRingBufferTime(0.6);
+    player->SetDeviceBufferTime(0.06);
+    return player;
+}
+
+// The first audition of a fresh process (this program run with --first).
+bool ColdFirst(char const* self, std::string const& path, double& latency)
+{
+    std::string const command = std::string("'") + self + "' --first '" + path + "'";
+    std::FILE* const pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    char line[256];
+    bool found = false;
+    while (std::fgets(line, sizeof line, pipe) != nullptr)
+        found = std::sscanf(line, "first_ms=%lf", &latency) == 1 || found;
+    return pclose(pipe) == 0 && found;
+}
+
 } // namespace
 
 // Stands in front of ALSA's snd_pcm_writei for the calls of this program's
@@ -129,8 +236,20 @@ extern "C" snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, void const* buffer, 
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--first") == 0) {
+        std::unique_ptr<QX::CPlayer> player(MakePlayer());
+        if (!player)
+            return 1;
+        CAudition const audition = Audition(*player, argv[2], CClock::duration::zero());
+        if (!audition.mOk)
+            return 1;
+        std::printf("first_ms=%.3f\n", audition.mLatency);
+        return 0;
+    }
     if (argc < 4 || (argc - 2) % 2 != 0) {
-        std::fprintf(stderr, "usage: %s count expected-frames file [expected-frames file ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s count expected-frames file [expected-frames file ...]\n"
+                             "       %s --first file\n",
+                     argv[0], argv[0]);
         return 2;
     }
     int const count = std::atoi(argv[1]);
@@ -138,66 +257,61 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "count must be at least 1\n");
         return 2;
     }
-    if (!AudioHardware::SelectBackend(AudioHardware::eBackendAlsa)) {
-        std::fprintf(stderr, "the ALSA backend could not be chosen\n");
-        return 1;
-    }
-    QX::CPlayer player(boost::make_shared<SL::CCaAudioDeviceFacade>());
-    player.SetRingBufferTime(0.6);
-    player.SetDeviceBufferTime(0.06);
 
-    std::vector<double> latencies;
+    std::vector<double> firsts;
+    for (int i = 0; i < kColdRuns; ++i) {
+        double latency = 0.0;
+        if (!ColdFirst(argv[0], argv[3], latency)) {
+            std::fprintf(stderr, "a cold first audition failed\n");
+            return 1;
+        }
+        firsts.push_back(latency);
+    }
+
+    std::unique_ptr<QX::CPlayer> player(MakePlayer());
+    if (!player)
+        return 1;
+    std::vector<double> repeats;
     std::vector<double> playCalls;
-    std::vector<double> stopCalls;
-    long long missing = 0;
-    bool failed = false;
+    double worstStop = 0.0;
+    long long worstMissing = 0;
+    long long stale = 0;
+    bool first = true;
     for (int file = 2; file + 1 < argc; file += 2) {
         long long const expected = std::atoll(argv[file]);
         std::string const path = argv[file + 1];
-        std::vector<double> fileLatencies;
+        auto const length = std::chrono::duration_cast<CClock::duration>(
+            std::chrono::duration<double>(static_cast<double>(expected) / 44100.0));
+        std::vector<double> latencies;
         long long fileMissing = 0;
-        for (int i = 0; i < count; ++i) {
-            sLog.Reset();
-            auto const start = CClock::now();
-            player.PlayLinearWave(path);
-            auto const called = CClock::now();
-            if (!player.IsPlaying()) {
-                std::fprintf(stderr, "%s: playback failed\n", path.c_str());
-                failed = true;
-                break;
-            }
-            while (player.IsPlaying())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            // The end of the run reaches ALSA a cycle or two later.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            auto const stopStart = CClock::now();
-            player.Stop();
-            auto const stopped = CClock::now();
-            CClock::time_point first;
-            if (!sLog.FirstTime(first)) {
-                std::fprintf(stderr, "%s: nothing reached ALSA\n", path.c_str());
-                failed = true;
-                break;
-            }
-            double const latency = Milliseconds(first - start);
-            latencies.push_back(latency);
-            fileLatencies.push_back(latency);
-            playCalls.push_back(Milliseconds(called - start));
-            stopCalls.push_back(Milliseconds(stopped - stopStart));
-            fileMissing += expected - sLog.Sounding();
+        for (int i = 0; i < 2 * count; ++i) {
+            // Every other audition is stopped halfway, while it sounds.
+            bool const stop = i % 2 == 1;
+            CAudition const audition = Audition(*player, path, stop ? length / 2 : CClock::duration::zero());
+            if (!audition.mOk)
+                return 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // After the run's last sounding frame has had time to play,
+            // until the next audition: nothing should sound.
+            stale += GraphSounding(audition.mLastSound + kPlayOutMargin, CClock::now());
+            if (!first)
+                repeats.push_back(audition.mLatency);
+            first = false;
+            latencies.push_back(audition.mLatency);
+            playCalls.push_back(audition.mPlayCall);
+            if (stop) {
+                worstStop = std::max(worstStop, audition.mStopCall);
+            } else {
+                fileMissing = std::max(fileMissing, expected - audition.mSounding);
+            }
         }
-        missing += fileMissing;
-        std::printf("%s: %zu auditions, median first frame %.1f ms, frames missing %lld\n", path.c_str(),
-                    fileLatencies.size(), Median(fileLatencies), fileMissing);
-        if (failed)
-            break;
+        worstMissing = std::max(worstMissing, fileMissing);
+        std::printf("%s: %zu auditions, median first frame %.1f ms, most frames missing %lld\n", path.c_str(),
+                    latencies.size(), Median(latencies), fileMissing);
     }
-    player.Stop();
-    if (failed || latencies.empty())
-        return 1;
-    std::vector<double> const repeats(latencies.begin() + 1, latencies.end());
-    std::printf("audition first_ms=%.1f repeat_ms=%.1f play_call_ms=%.1f stop_call_ms=%.1f tail_frames_missing=%lld\n",
-                latencies.front(), Median(repeats), Median(playCalls), Median(stopCalls), missing);
+    player->Stop();
+    std::printf("audition first_ms=%.1f repeat_ms=%.1f play_call_ms=%.1f stop_call_ms=%.1f tail_frames_missing=%lld "
+                "stale_frames_after_end=%lld\n",
+                Median(firsts), Median(repeats), Median(playCalls), worstStop, std::max(0LL, worstMissing), stale);
     return 0;
 }

@@ -76,6 +76,8 @@ int main(int argc, char** argv)
         return 2;
     }
     AudioHardware::SelectBackend(AudioHardware::eBackendAlsa);
+    // Each I/O procedure call's time is what this benchmark measures.
+    AudioHardware::SetAlsaRunTimings(true);
     SL::CCaAudioDeviceFacade facade;
     std::string const name = facade.GetDefaultOutDeviceName();
     std::unique_ptr<SL::IAudioOutDevice> device = facade.CreateOutDevice(name);

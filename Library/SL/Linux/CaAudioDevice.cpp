@@ -237,7 +237,7 @@ bool CCaAudioDeviceBase::CTransaction::HandleOutput(AudioBufferList* list)
     AudioHardware::AudioBuffer& buffer = list->mBuffers[0];
     std::uint64_t const written = static_cast<std::uint64_t>(frames) * mDeviceFormat.mBytesPerFrame;
     if (buffer.mData != nullptr && written < buffer.mDataByteSize)
-        std::memset(static_cast<unsigned char*>(buffer.mData) + written, 0,
+        std::memset(static_cast<unsigned char*>(buffer.mData) + written, AudioHardware::SilenceByte(mDeviceFormat),
                     static_cast<std::size_t>(buffer.mDataByteSize - written));
     mDevice.FireAudioDeviceEvent(CAudioDeviceEvent::eOutputHandled, nullptr);
     return true;

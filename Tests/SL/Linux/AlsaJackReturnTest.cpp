@@ -13,17 +13,12 @@
 
 #include <boost/make_shared.hpp>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,73 +28,17 @@
 #include "SL/Com/File/AudioFixtureSupport.h"
 #include "SL/Linux/CaAudioDeviceFacade.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
-
-extern char** environ;
+#include "SL/Linux/JackRigSupport.h"
 
 namespace {
 
-std::string Folder()
-{
-    char const* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime != nullptr && *runtime != '\0' ? runtime : ".";
-}
-
-// A name of this build's own: JACK keeps a few server slots for the machine,
-// and a slot left by a server that died without leaving is given back only
-// to a server of the same name.
-std::string const kServer = "qx-return-" + std::to_string(std::hash<std::string>()(Folder()) % 1000000007u);
+std::string const kServer = QxTest::JackServerName("return");
 
 long long FileSize(std::string const& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
-
-// The server, started and ended by its own pid.
-class CJackServer {
-public:
-    ~CJackServer() { Kill(); }
-
-    bool Start(std::string const& log)
-    {
-        for (char const* realtime : {"", "--no-realtime"}) {
-            std::string const command = "exec jackd " + std::string(realtime) + " -n " + kServer +
-                                        " -d dummy -r 44100 -p 512 >'" + log + "' 2>&1";
-            char const* arguments[] = {"sh", "-c", command.c_str(), nullptr};
-            if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0) {
-                mPid = 0;
-                return false;
-            }
-            if (std::system("jack_wait -w -t 10 >/dev/null 2>&1") == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                if (kill(mPid, 0) == 0)
-                    return true;
-            }
-            Kill();
-        }
-        return false;
-    }
-
-    // Ends the server as a user or a crash would, without its clients' consent;
-    // SIGTERM lets it give its slot back (SIGKILL only when it does not end).
-    void Kill()
-    {
-        if (mPid == 0)
-            return;
-        kill(mPid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 500 && waitpid(mPid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waitpid(mPid, &status, WNOHANG) == 0) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, &status, 0);
-        }
-        mPid = 0;
-    }
-
-private:
-    pid_t mPid = 0;
-};
 
 bool WaitFor(std::chrono::seconds limit, std::function<bool()> const& done)
 {
@@ -118,28 +57,23 @@ TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
         if (!QxTest::HasProgram(tool))
             GTEST_SKIP() << tool << " is not installed";
     }
-    std::string const folder = Folder();
+    std::string const folder = QxTest::RuntimeFolder();
     std::string const raw = folder + "/return.raw";
-    std::string const configuration = folder + "/asoundrc-return";
     std::remove(raw.c_str());
-    {
-        std::ofstream out(configuration);
-        out << "pcm.qxjack {\n"
-               "  type jack\n"
-               "  playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
-               "}\n"
-               "pcm.!default {\n"
-               "  type file\n"
-               "  slave.pcm { type plug slave.pcm \"qxjack\" }\n"
-               "  file \""
-            << raw
-            << "\"\n"
-               "  format \"raw\"\n"
-               "}\n";
-    }
     // Before the first use of ALSA (and of libjack) in this process.
-    setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + configuration).c_str(), 1);
-    setenv("JACK_DEFAULT_SERVER", kServer.c_str(), 1);
+    QxTest::UseAlsaConfiguration(kServer, "asoundrc-return",
+                                 "pcm.qxjack {\n"
+                                 "  type jack\n"
+                                 "  playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+                                 "}\n"
+                                 "pcm.!default {\n"
+                                 "  type file\n"
+                                 "  slave.pcm { type plug slave.pcm \"qxjack\" }\n"
+                                 "  file \"" +
+                                     raw +
+                                     "\"\n"
+                                     "  format \"raw\"\n"
+                                     "}\n");
     ASSERT_TRUE(AudioHardware::SelectBackend(AudioHardware::eBackendAlsa));
 
     QxTest::CTempFolder files;
@@ -159,7 +93,7 @@ TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
     // and once the server is there, the next play starts it.
     player.PlayLinearWave(shorter);
     EXPECT_FALSE(player.IsPlaying());
-    CJackServer server;
+    QxTest::CJackServer server(kServer);
     if (!server.Start(folder + "/jackd-return.log"))
         GTEST_SKIP() << "jackd could not start (see " << folder << "/jackd-return.log)";
 

@@ -1,27 +1,19 @@
-// The ALSA backend without a sound server: a private configuration (the
-// stock one first) declares a listed PCM over ALSA's null plugin and makes it
-// the default. Listing, naming, probing and a named device's run go through
-// ALSA itself; nothing here needs a sound card. The backend's open observer
-// counts PCM opens and holds one back.
+// The ALSA backend without a sound server (AlsaNullRigSupport.h): listing,
+// naming, probing and a named device's run. The backend's open observer
+// counts PCM opens.
 
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <future>
-#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "QX/Com/Player.h"
+#include "SL/Linux/AlsaNullRigSupport.h"
 #include "SL/Linux/AudioTestSupport.h"
 #include "SL/Linux/CaAudioDevice.h"
 #include "SL/Linux/CaAudioDeviceFacade.h"
@@ -30,37 +22,17 @@
 
 namespace {
 
-class AlsaNullDeviceTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        char const* runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::string const folder = runtime != nullptr && *runtime != '\0' ? runtime : ".";
-        std::string const configuration = folder + "/asoundrc-null";
-        std::ofstream out(configuration);
-        out << "pcm.qxsink {\n"
-               "  type plug\n"
-               "  slave.pcm { type null }\n"
-               "  hint { show on description \"Test sink\" }\n"
-               "}\n"
-               "pcm.qxslow {\n"
-               "  type plug\n"
-               "  slave.pcm { type null }\n"
-               "  hint { show on description \"Slow sink\" }\n"
-               "}\n"
-               "pcm.!default \"qxsink\"\n";
-        out.close();
-        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + configuration).c_str(), 1);
-        sSelected = AudioHardware::SelectBackend(AudioHardware::eBackendAlsa);
-    }
+typedef SLTest::CAlsaNullTest AlsaNullDeviceTest;
 
-    void SetUp() override { ASSERT_TRUE(sSelected); }
-
-    static bool sSelected;
-    SL::CCaAudioDeviceFacade mFacade;
-};
-
-bool AlsaNullDeviceTest::sSelected = false;
+// Plays the stereo 44.1 kHz floats on the device to their end, then stops it.
+void PlayToEnd(SL::IAudioOutDevice& device, std::vector<float> const& values)
+{
+    EXPECT_TRUE(device.Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (device.IsPlaying() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(device.Stop());
+}
 
 TEST_F(AlsaNullDeviceTest, ListsDefaultFirstAndTheHintedSink)
 {
@@ -125,113 +97,54 @@ TEST_F(AlsaNullDeviceTest, StartUpAndListingOpenNoPcm)
     AudioHardware::SetAlsaOpenObserver(nullptr);
 }
 
-// Between auditions the device's PCM stays open and prepared, so that the
-// next one starts without an open; after five idle seconds it is closed and
-// the next audition opens it again.
+// Between auditions the device's PCM stays open, so that the next one starts
+// without an open; after the idle time (shortened here: the device is used
+// here first) it is closed and the next audition opens it again.
 TEST_F(AlsaNullDeviceTest, PcmStaysOpenBetweenRunsAndClosesWhenIdle)
 {
     std::atomic<int> opens{0};
     AudioHardware::SetAlsaOpenObserver([&opens](std::string const& name, bool) {
-        if (name == "qxsink")
+        if (name == "qxidle")
             ++opens;
     });
-    std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("qxsink");
+    AudioHardware::SetAlsaIdleTime(std::chrono::milliseconds(1000));
+    std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("qxidle");
     std::vector<float> const values(2 * 441, 0.25f);
-    auto play = [&] {
-        EXPECT_TRUE(
-            device->Play(boost::make_shared<SLTest::CAudioInput<SL::CBitDepth::eFloat32>>(values, 2, 44100.0)));
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (device->IsPlaying() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_TRUE(device->Stop());
-    };
+    auto play = [&] { PlayToEnd(*device, values); };
     play();
     int const first = opens.load();
     for (int i = 0; i < 3; ++i)
         play();
     EXPECT_EQ(opens.load(), first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
     play();
     EXPECT_EQ(opens.load(), first + 1);
     AudioHardware::SetAlsaOpenObserver(nullptr);
+    AudioHardware::SetAlsaIdleTime(std::chrono::seconds(5));
 }
 
-// A probe that waits in its open holds no other backend call back: naming
-// devices, their alive state and another device's format are answered while
-// it waits.
-TEST_F(AlsaNullDeviceTest, AnOpenInProgressHoldsNoOtherCallBack)
+// A run's statistics carry the time of each I/O procedure call only when
+// the playback benchmark asks for them.
+TEST_F(AlsaNullDeviceTest, RunTimingsAreKeptOnlyWhenAsked)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
-    AudioHardware::SetAlsaOpenObserver([&](std::string const& name, bool) {
-        if (name != "qxslow")
-            return;
-        std::unique_lock<std::mutex> lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
-    });
-    SL::CSampleAttribute const floats(SL::CBitDepth::Float32, 44100.0, 2, GT::CEndianness::sPlatform);
-    std::future<bool> probe = std::async(std::launch::async, [&] {
-        return mFacade.IsOutDeviceAvailable("qxslow", floats);
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }));
+    std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("qxsink");
+    auto* base = dynamic_cast<SL::CCaAudioDeviceBase*>(device.get());
+    ASSERT_NE(base, nullptr);
+    std::vector<float> const values(2 * 2205, 0.25f);
+    for (bool const asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked" : "not asked");
+        AudioHardware::SetAlsaRunTimings(asked);
+        PlayToEnd(*device, values);
+        AudioHardware::CAlsaRunStatistics statistics;
+        ASSERT_TRUE(AudioHardware::GetAlsaRunStatistics(base->GetDeviceId(), statistics));
+        EXPECT_GT(statistics.mCycles, 0u);
+        if (asked) {
+            EXPECT_EQ(statistics.mProcNanoseconds.size(), statistics.mCycles);
+        } else {
+            EXPECT_EQ(statistics.mProcNanoseconds.capacity(), 0u);
+        }
     }
-    std::future<std::string> other = std::async(std::launch::async, [&] {
-        std::uint32_t const id = CoreAudio::CDevice::NameToDeviceID("qxsink", false);
-        CoreAudio::CDevice const device(id);
-        return mFacade.GetDefaultOutDeviceName() + "|" + device.GetDeviceName(false) + "|" +
-               (device.IsAlive() ? "alive" : "dead") + "|" +
-               (mFacade.IsOutDeviceAvailable("qxsink", floats) ? "available" : "unavailable");
-    });
-    bool const answered = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    {
-        std::lock_guard<std::mutex> const lock(mutex);
-        released = true;
-    }
-    changed.notify_all();
-    EXPECT_TRUE(answered);
-    EXPECT_TRUE(probe.get());
-    EXPECT_EQ(other.get(), "default|qxsink|alive|available");
-    AudioHardware::SetAlsaOpenObserver(nullptr);
-}
-
-// Whether the process holds an inotify descriptor with at least one watch.
-bool HasInotifyWatch()
-{
-    for (int fd = 0; fd < 1024; ++fd) {
-        char link[64];
-        char target[256];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        ssize_t const length = readlink(link, target, sizeof target - 1);
-        if (length <= 0)
-            continue;
-        target[length] = '\0';
-        if (std::string(target) != "anon_inode:inotify")
-            continue;
-        std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
-        std::string line;
-        while (std::getline(info, line))
-            if (line.compare(0, 11, "inotify wd:") == 0)
-                return true;
-    }
-    return false;
-}
-
-// The notification thread learns of sound cards coming and going from an
-// inotify watch (on /dev/snd, or on /dev while there is none) instead of
-// trying every card's control device once a second.
-TEST_F(AlsaNullDeviceTest, SoundCardsAreWatchedNotPolled)
-{
-    EXPECT_FALSE(mFacade.GetOutDeviceNames().empty());
-    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!HasInotifyWatch() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(HasInotifyWatch());
+    AudioHardware::SetAlsaRunTimings(false);
 }
 
 } // namespace

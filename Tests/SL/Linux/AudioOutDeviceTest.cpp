@@ -212,6 +212,24 @@ TEST_F(AudioOutDeviceTest, RefusalsLeaveTheDeviceIdle)
     EXPECT_TRUE(bytes->Play(unsignedBytes));
 }
 
+// Silence in an unsigned 8-bit device is the middle of the range: the rest of
+// the cycle after the stream's last frame, and the cycles after it.
+TEST_F(AudioOutDeviceTest, AnUnsignedByteDeviceGetsItsOwnSilenceAfterTheLastFrame)
+{
+    AudioHardware::AudioDeviceID const id = AddOutput("Bytes", CBackend::MakeFormat(44100.0, 2, 8, false), 128);
+    std::unique_ptr<SL::IAudioOutDevice> device = mFacade.CreateOutDevice("Bytes");
+    auto stream = boost::make_shared<CAudioInput<CBitDepth::eInteger8>>(std::vector<std::uint8_t>(2 * 100, 200), 2,
+                                                                       44100.0);
+    ASSERT_TRUE(device->Play(stream));
+    EXPECT_EQ(mHardware->RunCycles(id, 3), 3);
+    EXPECT_FALSE(device->IsPlaying());
+    std::vector<unsigned char> const captured = mHardware->Captured(id);
+    ASSERT_EQ(captured.size(), 3u * 128 * 2);
+    for (std::size_t i = 0; i < captured.size(); ++i)
+        ASSERT_EQ(captured[i], i < 2 * 100 ? 200 : 0x80) << i;
+    EXPECT_TRUE(device->Stop());
+}
+
 TEST_F(AudioOutDeviceTest, FloatStreamOfAnotherRateIsResampledToTheDeviceRate)
 {
     AudioHardware::AudioDeviceID const id = AddOutput("Speakers", Float32(48000.0, 2), 512);

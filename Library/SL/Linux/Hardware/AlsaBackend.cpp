@@ -177,7 +177,7 @@ public:
         case kAudioDevicePropertyStreamFormat:
             if (isInput != device->mIsInput || !MakeUsable(lock, *device))
                 return kAudioHardwareUnknownPropertyError;
-            return ReadScalar(device->mFormat, size, data);
+            return ReadScalar(device->GetFormat(), size, data);
         default:
             return kAudioHardwareUnknownPropertyError;
         }
@@ -235,35 +235,17 @@ public:
                 return kAudioHardwareNotRunningError;
         }
         // Open (unless an open PCM waits) and set up without the lock.
-        device->mBusy = true;
         CStreamPtr stream = device->mStream;
-        AudioStreamBasicDescription const format = device->mFormat;
-        std::string const name = device->mName;
-        bool const isInput = device->mIsInput;
-        void* const client = device->mClient;
-        lock.unlock();
         CStreamPtr fresh;
+        AudioStreamBasicDescription const format = device->GetFormat();
+        void* const client = device->mClient;
         OSStatus status = kAudioHardwareNoError;
-        if (!stream || stream->HasEnded()) {
-            snd_pcm_t* const pcm = Alsa::Open(name, isInput);
-            if (pcm == nullptr)
-                status = kAudioHardwareNotRunningError;
-            else
-                fresh = MakeStream(id, isInput, pcm);
-        }
-        CAlsaStream* const use = fresh ? fresh.get() : stream.get();
-        if (status == kAudioHardwareNoError)
-            status = use->SetUp(format);
-        if (status == kAudioHardwareNoError && !use->Attach(proc, client))
-            status = kAudioHardwareNotRunningError;
-        lock.lock();
-        device->mBusy = false;
-        mDeviceChanged.notify_all();
+        WithoutLock(lock, *device,
+                    [&] { status = OpenAndAttach(*device, format, proc, client, stream, fresh); });
         CStreamPtr discarded;
         bool returned = false;
         if (status != kAudioHardwareNoError) {
-            // What the device offers may have changed: probe it again next time.
-            device->Failed();
+            device->StartFailed();
             discarded = std::move(device->mStream);
         } else {
             if (fresh) {
@@ -323,11 +305,7 @@ private:
         if (it != mIds.end())
             return it->second;
         AudioDeviceID const id = mNextId++;
-        std::unique_ptr<CAlsaDevice> device(new CAlsaDevice);
-        device->mId = id;
-        device->mName = name;
-        device->mIsInput = isInput;
-        mDevices[id] = std::move(device);
+        mDevices[id] = std::unique_ptr<CAlsaDevice>(new CAlsaDevice(id, name, isInput));
         mIds[key] = id;
         return id;
     }
@@ -372,6 +350,50 @@ private:
         mDeviceChanged.wait(lock, [&device] { return !device.mBusy; });
     }
 
+    // Runs work without the lock, with the device busy so that a second
+    // probe or open waits; takes the lock back.
+    template <typename TWork>
+    void WithoutLock(std::unique_lock<std::mutex>& lock, CAlsaDevice& device, TWork work)
+    {
+        device.mBusy = true;
+        lock.unlock();
+        work();
+        lock.lock();
+        device.mBusy = false;
+        mDeviceChanged.notify_all();
+    }
+
+    // Without the lock: attaches the procedure to the device's open stream,
+    // or to a fresh one (fresh) when it has none, or its PCM closed or no
+    // longer moves; a status.
+    OSStatus OpenAndAttach(CAlsaDevice const& device, AudioStreamBasicDescription const& format,
+                           AudioDeviceIOProc proc, void* client, CStreamPtr const& stream, CStreamPtr& fresh)
+    {
+        OSStatus status = kAudioHardwareNoError;
+        // The open PCM may close (idle too long) before the run attaches:
+        // then once more on a fresh one.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!fresh && (!stream || !stream->IsServiceable())) {
+                // A PCM whose server went away is closed before another opens.
+                if (stream)
+                    stream->Close();
+                snd_pcm_t* const pcm = Alsa::Open(device.mName, device.mIsInput);
+                if (pcm == nullptr)
+                    return kAudioHardwareNotRunningError;
+                fresh = MakeStream(device.mId, device.mIsInput, pcm);
+            }
+            CAlsaStream& use = fresh ? *fresh : *stream;
+            status = use.SetUp(format);
+            if (status == kAudioHardwareNoError && !use.Attach(proc, client))
+                status = kAudioHardwareNotRunningError;
+            if (status == kAudioHardwareNoError || use.IsServiceable())
+                return status;
+            use.Close();
+            fresh.reset();
+        }
+        return status;
+    }
+
     // Makes sure the device's format is known, probing it without the lock
     // when it is not (a failed probe is not remembered); false when the
     // probe fails. The probe's PCM stays open for the run that follows.
@@ -380,33 +402,24 @@ private:
         WaitWhileBusy(lock, device);
         if (device.IsUsable())
             return true;
-        device.mBusy = true;
-        std::string const name = device.mName;
-        bool const isInput = device.mIsInput;
-        AudioDeviceID const id = device.mId;
         CStreamPtr stale = std::move(device.mStream);
-        lock.unlock();
-        stale.reset();
-        AudioStreamBasicDescription format{};
-        snd_pcm_t* const pcm = Alsa::Open(name, isInput);
-        bool const offered = pcm != nullptr && Alsa::ReadOffer(pcm, format);
         CStreamPtr stream;
-        if (offered)
-            stream = MakeStream(id, isInput, pcm);
-        else if (pcm != nullptr)
-            snd_pcm_close(pcm);
-        lock.lock();
-        device.mBusy = false;
-        mDeviceChanged.notify_all();
-        if (!offered)
+        AudioStreamBasicDescription format{};
+        WithoutLock(lock, device, [&] {
+            // Closed before the probe opens the device again.
+            if (stale)
+                stale->Close();
+            stale.reset();
+            snd_pcm_t* const pcm = Alsa::Open(device.mName, device.mIsInput);
+            if (pcm != nullptr && Alsa::ReadOffer(pcm, format))
+                stream = MakeStream(device.mId, device.mIsInput, pcm);
+            else if (pcm != nullptr)
+                snd_pcm_close(pcm);
+        });
+        if (!stream)
             return false;
         device.Probed(format);
-        stale = std::move(device.mStream);
         device.mStream = stream;
-        lock.unlock();
-        stale.reset();
-        stream.reset();
-        lock.lock();
         return true;
     }
 
@@ -560,6 +573,21 @@ IBackend* CreateAlsaBackend()
     // they are destroyed.
     std::atexit([] { sAlsa->EndNotifications(); });
     return sAlsa;
+}
+
+void SetAlsaRunTimings(bool record)
+{
+    CAlsaStream::SetRecordTimings(record);
+}
+
+void SetAlsaIdleTime(std::chrono::milliseconds time)
+{
+    CAlsaStream::SetIdleTime(time);
+}
+
+void SetAlsaOpenObserver(CAlsaOpenObserver observer)
+{
+    Alsa::SetOpenObserver(std::move(observer));
 }
 
 bool GetAlsaRunStatistics(AudioDeviceID device, CAlsaRunStatistics& statistics)

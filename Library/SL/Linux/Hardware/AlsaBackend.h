@@ -11,9 +11,11 @@
 // Listing never opens a device. The first read of a device's stream format
 // probes it: a non-blocking open that reads the formats it offers and commits
 // nothing (AlsaPcm.h). The probe's PCM stays open for the run that usually
-// follows, and a run's PCM stays open and prepared between runs (AlsaStream.h)
-// until it has been idle for five seconds. A probe that fails is not
-// remembered: the next read probes again.
+// follows, and a run's PCM stays open between runs (AlsaStream.h; an output's
+// keeps running on silence) until it has been idle for five seconds. A probe
+// that fails is not remembered: the next read probes again. A start that finds
+// its device's open PCM closed, or an output's PCM no longer moving (its
+// sound server went away), closes it and opens the device afresh.
 //
 // A device that makes no progress for two seconds, or fails past recovery, is
 // lost: its alive property turns 0 and 'livn' listeners are told on the
@@ -24,11 +26,12 @@
 // when the sound cards change. No PCM is opened, and no probe waits, with the
 // backend's lock held.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "SL/Linux/Hardware/AlsaRunStatistics.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
 
 namespace AudioHardware {
@@ -36,17 +39,9 @@ namespace AudioHardware {
 // A new ALSA backend (the process keeps one, made by SelectBackend).
 IBackend* CreateAlsaBackend();
 
-// What the I/O thread of a device measured during its last run, for the
-// playback benchmark; read after the run stopped.
-struct CAlsaRunStatistics {
-    std::uint64_t mCycles = 0;
-    std::uint64_t mUnderruns = 0;          // underruns (overruns when recording) recovered
-    std::uint32_t mPeriodFrames = 0;       // negotiated
-    std::uint32_t mBufferFrames = 0;       // negotiated
-    std::uint32_t mCycleFrames = 0;        // frames per I/O procedure call
-    double mSampleRate = 0.0;              // negotiated
-    std::vector<std::uint32_t> mProcNanoseconds; // time of each I/O procedure call (the first 2^20)
-};
+// Whether runs note the time of each I/O procedure call in their statistics
+// (the playback benchmark asks; off unless set).
+void SetAlsaRunTimings(bool record);
 
 // False when the process's backend is not ALSA or the device is unknown.
 bool GetAlsaRunStatistics(AudioDeviceID device, CAlsaRunStatistics& statistics);
@@ -55,5 +50,9 @@ bool GetAlsaRunStatistics(AudioDeviceID device, CAlsaRunStatistics& statistics);
 // (tests count opens and hold one back with it); empty to remove.
 typedef std::function<void(std::string const& name, bool isInput)> CAlsaOpenObserver;
 void SetAlsaOpenObserver(CAlsaOpenObserver observer);
+
+// How long a device's PCM stays open after its last run (five seconds unless
+// set; tests shorten it). Streams opened later take it.
+void SetAlsaIdleTime(std::chrono::milliseconds time);
 
 } // namespace AudioHardware

@@ -4,9 +4,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <utility>
 
 namespace AudioHardware {
 
@@ -18,7 +19,9 @@ constexpr std::uint32_t kDevEvents = IN_CREATE | IN_MOVED_TO;
 
 } // namespace
 
-CAlsaCardWatch::CAlsaCardWatch()
+CAlsaCardWatch::CAlsaCardWatch(std::string folder)
+    : mFolder(std::move(folder)), mParent(mFolder.substr(0, std::max<std::size_t>(1, mFolder.rfind('/')))),
+      mName(mFolder.substr(mFolder.rfind('/') + 1))
 {
     mDescriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (mDescriptor >= 0)
@@ -35,10 +38,10 @@ void CAlsaCardWatch::Watch()
 {
     if (mWatch >= 0)
         inotify_rm_watch(mDescriptor, mWatch);
-    mWatch = inotify_add_watch(mDescriptor, "/dev/snd", kSndEvents);
+    mWatch = inotify_add_watch(mDescriptor, mFolder.c_str(), kSndEvents);
     mWatchingSnd = mWatch >= 0;
     if (!mWatchingSnd)
-        mWatch = inotify_add_watch(mDescriptor, "/dev", kDevEvents);
+        mWatch = inotify_add_watch(mDescriptor, mParent.c_str(), kDevEvents);
 }
 
 bool CAlsaCardWatch::ReadEvents()
@@ -57,11 +60,15 @@ bool CAlsaCardWatch::ReadEvents()
         }
         for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
             inotify_event const* const event = reinterpret_cast<inotify_event const*>(buffer + offset);
-            if (mWatchingSnd) {
+            // A watch given up tells nothing (its removal is reported too:
+            // taken for the folder's, it would have the watch moved again
+            // and again).
+            bool const current = event->wd == mWatch;
+            if (current && mWatchingSnd) {
                 concerned = true;
                 if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0)
                     rewatch = true;
-            } else if (event->len > 0 && std::strcmp(event->name, "snd") == 0) {
+            } else if (current && event->len > 0 && mName == event->name) {
                 concerned = true;
                 rewatch = true;
             }

@@ -2,15 +2,19 @@
 
 // Tells when the sound cards may have changed, without polling: an inotify
 // watch on /dev/snd, or on /dev for the making of /dev/snd while there is
-// none. Only the ALSA backend's own sources include this header.
+// none. Only the ALSA backend's own sources (and its tests) include this
+// header.
 
 #include <set>
+#include <string>
 
 namespace AudioHardware {
 
 class CAlsaCardWatch {
 public:
-    CAlsaCardWatch();
+    // Watches folder (the sound cards' device folder unless tests name one of
+    // their own), or its parent while it is not there.
+    explicit CAlsaCardWatch(std::string folder = "/dev/snd");
     ~CAlsaCardWatch();
     CAlsaCardWatch(CAlsaCardWatch const&) = delete;
     CAlsaCardWatch& operator=(CAlsaCardWatch const&) = delete;
@@ -29,6 +33,9 @@ public:
 private:
     void Watch();
 
+    std::string const mFolder;
+    std::string const mParent;
+    std::string const mName; // the folder's name in its parent
     int mDescriptor = -1;
     int mWatch = -1;
     bool mWatchingSnd = false;

@@ -1,14 +1,22 @@
 #pragma once
 
 // One device (a PCM name and a side) of the ALSA backend and the states it
-// goes through. Every state has a way back to working:
+// goes through, as one value changed only by the transitions below. Every
+// state has a way back to working:
 //
-//   unprobed --probe succeeds--> usable          (a failed probe stays unprobed)
-//   usable   --start succeeds--> running         (a failed start: unprobed)
-//   running  --stop-->           usable          (the PCM stays open a while)
-//   running  --lost-->           unprobed, lost  (not alive)
-//   lost     --probe and start succeed--> running, alive again
-//   any state but running --sound cards change--> unprobed, not lost
+//   unprobed  --probe succeeds-->   usable      (a failed probe stays unprobed)
+//   usable    --start fails-->      unprobed    (what it offers may have changed)
+//   usable    --start succeeds-->   usable, running
+//   any       --lost-->             lost        (not alive)
+//   lost      --probe succeeds-->   returning   (still not alive)
+//   returning --start fails-->      lost
+//   returning --start succeeds-->   usable, alive again
+//   any but running --sound cards change--> unprobed
+//
+// Running is the device's stream's own state (AlsaStream.h): a procedure is
+// attached. Between runs the stream keeps the PCM open (warm, for an output),
+// and leaves that state by itself: it closes after its idle time, or is found
+// no longer moving by the next start, which then opens the device afresh.
 //
 // Present (in the latest hint list) is apart from these: a device that is not
 // listed is not alive. The backend changes a device under its lock; a probe
@@ -19,55 +27,64 @@
 #include <memory>
 #include <string>
 
+#include "SL/Linux/Hardware/AlsaRunStatistics.h"
 #include "SL/Linux/Hardware/AlsaStream.h"
 
 namespace AudioHardware {
 
-struct CAlsaDevice {
-    AudioDeviceID mId = 0;
-    std::string mName;
-    bool mIsInput = false;
+class CAlsaDevice {
+public:
+    enum EState { eUnprobed, eUsable, eLost, eReturning };
+
+    CAlsaDevice(AudioDeviceID id, std::string name, bool isInput)
+        : mId(id), mName(std::move(name)), mIsInput(isInput)
+    {
+    }
+
+    AudioDeviceID const mId;
+    std::string const mName;
+    bool const mIsInput;
     bool mPresent = true;
-    bool mUsable = false;  // probed: mFormat holds what it offers
-    bool mLost = false;
-    bool mBusy = false;    // a probe or an open is under way
-    AudioStreamBasicDescription mFormat{};
+    bool mBusy = false; // a probe or an open is under way
     AudioDeviceIOProc mProc = nullptr;
     void* mClient = nullptr;
-    std::shared_ptr<CAlsaStream> mStream; // the open PCM, running or idle
+    std::shared_ptr<CAlsaStream> mStream; // the open PCM, running or between runs
     CAlsaRunStatistics mLastRun;          // of a stream that has ended
 
-    bool IsAlive() const { return mPresent && !mLost; }
+    EState GetState() const { return mState; }
+    // What the device offers; known while IsUsable.
+    AudioStreamBasicDescription const& GetFormat() const { return mFormat; }
+
+    bool IsAlive() const { return mPresent && mState != eLost && mState != eReturning; }
     bool IsRunning() const { return mStream && mStream->IsAttached(); }
     // Whether its format can be answered without a probe.
-    bool IsUsable() const { return mUsable || IsRunning(); }
+    bool IsUsable() const { return mState == eUsable || mState == eReturning || IsRunning(); }
 
     void Probed(AudioStreamBasicDescription const& format)
     {
         mFormat = format;
-        mUsable = true;
+        mState = mState == eLost || mState == eReturning ? eReturning : eUsable;
     }
-    // What the device offers may have changed: the next use probes again.
-    void Failed() { mUsable = false; }
+    // A start failed: what the device offers may have changed, so the next
+    // use probes again.
+    void StartFailed() { mState = mState == eLost || mState == eReturning ? eLost : eUnprobed; }
     // Answers whether the device was lost (and so has come back).
     bool Started()
     {
-        bool const returned = mLost;
-        mLost = false;
+        bool const returned = mState == eLost || mState == eReturning;
+        mState = eUsable;
         return returned;
     }
-    void Lost()
-    {
-        mLost = true;
-        mUsable = false;
-    }
+    void Lost() { mState = eLost; }
     void CardsChanged()
     {
-        if (IsRunning())
-            return;
-        mUsable = false;
-        mLost = false;
+        if (!IsRunning())
+            mState = eUnprobed;
     }
+
+private:
+    EState mState = eUnprobed;
+    AudioStreamBasicDescription mFormat{};
 };
 
 } // namespace AudioHardware

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "GT/Com/Trace.h"
-#include "SL/Linux/Hardware/AlsaBackend.h"
 
 namespace AudioHardware {
 
@@ -21,9 +20,9 @@ std::mutex& ObserverMutex()
     return sMutex;
 }
 
-CAlsaOpenObserver& Observer()
+Alsa::COpenObserver& Observer()
 {
-    static CAlsaOpenObserver sObserver;
+    static Alsa::COpenObserver sObserver;
     return sObserver;
 }
 
@@ -81,13 +80,13 @@ bool ChoiceOf(AudioStreamBasicDescription const& format, CFormatChoice& choice)
 
 } // namespace
 
-void SetAlsaOpenObserver(CAlsaOpenObserver observer)
+namespace Alsa {
+
+void SetOpenObserver(COpenObserver observer)
 {
     std::lock_guard<std::mutex> const lock(ObserverMutex());
     Observer() = std::move(observer);
 }
-
-namespace Alsa {
 
 void RouteErrorsToTrace()
 {
@@ -96,7 +95,7 @@ void RouteErrorsToTrace()
 
 snd_pcm_t* Open(std::string const& name, bool isInput)
 {
-    CAlsaOpenObserver observer;
+    COpenObserver observer;
     {
         std::lock_guard<std::mutex> const lock(ObserverMutex());
         observer = Observer();

@@ -7,6 +7,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "SL/Linux/Hardware/AudioHardware.h"
@@ -18,11 +19,16 @@ namespace Alsa {
 constexpr std::uint32_t kCycleFrames = 512;
 constexpr std::uint32_t kPeriodsPerBuffer = 4;
 
+// Called on the opening thread just before every open (tests count opens and
+// hold one back with it); empty to remove.
+typedef std::function<void(std::string const& name, bool isInput)> COpenObserver;
+void SetOpenObserver(COpenObserver observer);
+
 // ALSA's own error texts go to the trace, never to stderr.
 void RouteErrorsToTrace();
 
-// Opens the PCM non-blocking for the side, after telling the open observer
-// (AlsaBackend.h); null when it cannot be opened.
+// Opens the PCM non-blocking for the side, after telling the open observer;
+// null when it cannot be opened.
 snd_pcm_t* Open(std::string const& name, bool isInput);
 
 // Reads the formats the open PCM offers and commits nothing: 32-bit float when

@@ -10,13 +10,19 @@ namespace {
 
 constexpr int kWaitMilliseconds = 100;
 constexpr auto kLostAfter = std::chrono::seconds(2);
+// A running output whose PCM took nothing for this long is not used for
+// another run: its server went away (it is found lost at kLostAfter). A
+// period is about 12 ms, so a stream that keeps up never comes near it.
+constexpr auto kStalledAfter = std::chrono::milliseconds(300);
 constexpr std::size_t kMaximumSamples = std::size_t(1) << 20;
 
-std::uint64_t NowNanoseconds()
+std::atomic<std::int64_t> sIdleMilliseconds{5000};
+std::atomic<bool> sRecordTimings{false};
+
+std::int64_t NowNanoseconds()
 {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool SameFormat(AudioStreamBasicDescription const& a, AudioStreamBasicDescription const& b)
@@ -27,9 +33,20 @@ bool SameFormat(AudioStreamBasicDescription const& a, AudioStreamBasicDescriptio
 
 } // namespace
 
-CAlsaStream::CAlsaStream(AudioDeviceID device, bool isInput, snd_pcm_t* pcm, CEndHandler onEnd)
-    : mDevice(device), mIsInput(isInput), mPcm(pcm), mOnEnd(std::move(onEnd))
+void CAlsaStream::SetIdleTime(std::chrono::milliseconds time)
 {
+    sIdleMilliseconds = std::max<std::int64_t>(0, time.count());
+}
+
+void CAlsaStream::SetRecordTimings(bool record)
+{
+    sRecordTimings = record;
+}
+
+CAlsaStream::CAlsaStream(AudioDeviceID device, bool isInput, snd_pcm_t* pcm, CEndHandler onEnd)
+    : mDevice(device), mIsInput(isInput), mIdleTime(sIdleMilliseconds.load()), mPcm(pcm), mOnEnd(std::move(onEnd))
+{
+    mIdleSince = CClock::now();
     mThread = std::thread(&CAlsaStream::Body, this);
 }
 
@@ -54,17 +71,39 @@ void CAlsaStream::RequestClose()
     mChanged.notify_all();
 }
 
+void CAlsaStream::Close()
+{
+    RequestClose();
+    if (mThread.get_id() == std::this_thread::get_id())
+        return;
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mClosed; });
+}
+
+// Under the lock.
+void CAlsaStream::ChangeState(EState state)
+{
+    mState = state;
+    mAttached.store(state == eRunning);
+    if (state == eIdle || state == eWarm)
+        mIdleSince = CClock::now();
+    mChanged.notify_all();
+}
+
 OSStatus CAlsaStream::SetUp(AudioStreamBasicDescription const& format)
 {
     std::unique_lock<std::mutex> lock(mMutex);
     if (mState == eEnded || mCloseRequested)
         return kAudioHardwareNotRunningError;
-    if (mAttached.load())
+    if (mState == eRunning)
         return kAudioHardwareIllegalOperationError;
     if (mSetUp && SameFormat(mFormat, format))
         return kAudioHardwareNoError;
-    // Not while the thread still plays out or drops the last run.
-    mChanged.wait(lock, [this] { return !mNeedsReset || mState == eEnded; });
+    // Not while the thread writes silence, or drops a recording's last run.
+    mSetUpWanted = true;
+    mChanged.notify_all();
+    mChanged.wait(lock, [this] { return (mState == eIdle && !mNeedsReset) || mState == eEnded; });
+    mSetUpWanted = false;
     if (mState == eEnded)
         return kAudioHardwareNotRunningError;
     mSetUp = false;
@@ -72,45 +111,45 @@ OSStatus CAlsaStream::SetUp(AudioStreamBasicDescription const& format)
     if (status == kAudioHardwareNoError) {
         mSetUp = true;
         mFormat = format;
-        mNeedsReset = false;
     }
+    // The thread waits for its idle time again.
+    ChangeState(eIdle);
     return status;
 }
 
 bool CAlsaStream::Attach(AudioDeviceIOProc proc, void* client)
 {
-    {
-        std::lock_guard<std::mutex> const lock(mMutex);
-        if (mState == eEnded || mCloseRequested || !mSetUp || proc == nullptr)
-            return false;
-        if (mAttached.load())
-            return mProc == proc;
-        mProc = proc;
-        mClient = client;
-        mStatistics = CAlsaRunStatistics();
-        mStatistics.mPeriodFrames = mSetup.mPeriodFrames;
-        mStatistics.mBufferFrames = mSetup.mBufferFrames;
-        mStatistics.mCycleFrames = Alsa::kCycleFrames;
-        mStatistics.mSampleRate = mSetup.mSampleRate;
+    std::lock_guard<std::mutex> const lock(mMutex);
+    if (mState == eEnded || mCloseRequested || !mSetUp || proc == nullptr)
+        return false;
+    if (mState == eRunning)
+        return mProc == proc;
+    mProc = proc;
+    mClient = client;
+    mNewRun = true;
+    mStatistics = CAlsaRunStatistics();
+    mStatistics.mPeriodFrames = mSetup.mPeriodFrames;
+    mStatistics.mBufferFrames = mSetup.mBufferFrames;
+    mStatistics.mCycleFrames = Alsa::kCycleFrames;
+    mStatistics.mSampleRate = mSetup.mSampleRate;
+    if (sRecordTimings.load())
         mStatistics.mProcNanoseconds.reserve(kMaximumSamples);
-        mAttached.store(true);
-    }
-    mChanged.notify_all();
+    ChangeState(eRunning);
     return true;
 }
 
 void CAlsaStream::Detach()
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    if (!mAttached.load())
+    if (mState != eRunning)
         return;
-    mAttached.store(false);
-    mNeedsReset = true;
+    // An output keeps running on silence; a recording is dropped.
+    mNeedsReset = mIsInput;
+    ChangeState(mIsInput ? eIdle : eWarm);
     if (mThread.get_id() != std::this_thread::get_id())
         mChanged.wait(lock, [this] { return !mInCycle; });
     mLastRun = std::move(mStatistics);
     mStatistics = CAlsaRunStatistics();
-    mChanged.notify_all();
 }
 
 bool CAlsaStream::IsAttached() const
@@ -118,10 +157,15 @@ bool CAlsaStream::IsAttached() const
     return mAttached.load();
 }
 
-bool CAlsaStream::HasEnded() const
+bool CAlsaStream::IsServiceable() const
 {
     std::lock_guard<std::mutex> const lock(mMutex);
-    return mState == eEnded || mCloseRequested;
+    if (mState == eEnded || mCloseRequested)
+        return false;
+    if (mIsInput || mState == eIdle)
+        return true;
+    return NowNanoseconds() - mProgressNanoseconds.load() <
+           std::chrono::duration_cast<std::chrono::nanoseconds>(kStalledAfter).count();
 }
 
 CAlsaRunStatistics CAlsaStream::GetLastRun() const
@@ -134,78 +178,78 @@ void CAlsaStream::Body()
 {
     bool lost = false;
     std::unique_lock<std::mutex> lock(mMutex);
-    auto idleSince = std::chrono::steady_clock::now();
-    auto const idleTime = std::chrono::seconds(kIdleSeconds);
     for (;;) {
         if (mCloseRequested)
             break;
         if (mNeedsReset) {
-            if (mLastCycleSilent && !mIsInput) {
-                mLastCycleSilent = false;
-                Alsa::CSetup const setup = mSetup;
-                lock.unlock();
-                PlayOut(setup);
-                lock.lock();
-                if (mAttached.load() && !mCloseRequested) {
-                    mNeedsReset = false;
-                    mChanged.notify_all();
-                    continue;
-                }
-            }
             snd_pcm_drop(mPcm);
             if (mSetUp && snd_pcm_prepare(mPcm) < 0)
                 mSetUp = false;
             mNeedsReset = false;
-            mChanged.notify_all();
-            idleSince = std::chrono::steady_clock::now();
+            ChangeState(mState);
             continue;
         }
-        if (mAttached.load()) {
-            mState = eRunning;
-            lost = !RunCycles(lock);
-            mState = eIdle;
+        if (mState == eRunning && mIsInput) {
+            lost = !RunInput(lock);
             if (lost)
                 break;
-            idleSince = std::chrono::steady_clock::now();
             continue;
         }
-        if (std::chrono::steady_clock::now() - idleSince >= idleTime)
+        if (mState == eRunning || mState == eWarm) {
+            ECyclesEnd const end = RunOutput(lock);
+            if (end != eInterrupted) {
+                lost = end == eLost;
+                break;
+            }
+            if (mCloseRequested)
+                break;
+            // A set-up for another format: the PCM stops (what it played
+            // last was silence) and waits for it.
+            snd_pcm_drop(mPcm);
+            mSetUp = false;
+            ChangeState(eIdle);
+            continue;
+        }
+        if (mSetUpWanted) {
+            mChanged.wait(lock);
+            continue;
+        }
+        if (CClock::now() - mIdleSince >= mIdleTime)
             break;
-        mChanged.wait_until(lock, idleSince + idleTime);
+        mChanged.wait_until(lock, mIdleSince + mIdleTime);
     }
-    mAttached.store(false);
-    mState = eEnded;
+    mCloseRequested = true;
     mProc = nullptr;
     mClient = nullptr;
     if (mStatistics.mCycles > 0)
         mLastRun = std::move(mStatistics);
+    ChangeState(eEnded);
     lock.unlock();
-    mChanged.notify_all();
+    // What is still queued is silence, or the sound of a run that was lost.
     snd_pcm_drop(mPcm);
     snd_pcm_close(mPcm);
     mPcm = nullptr;
+    lock.lock();
+    mClosed = true;
+    mChanged.notify_all();
+    lock.unlock();
     mOnEnd(*this, lost);
 }
 
-void CAlsaStream::PlayOut(Alsa::CSetup const& setup)
+void CAlsaStream::NoteProgress(CClock::time_point& progress)
 {
-    double const seconds = static_cast<double>(setup.mBufferFrames) / std::max(1.0, setup.mSampleRate);
-    auto const until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000.0) + 200);
-    snd_pcm_sframes_t delay = 0;
-    while (std::chrono::steady_clock::now() < until && !mAttached.load() && !mCloseRequested.load() &&
-           snd_pcm_state(mPcm) == SND_PCM_STATE_RUNNING && snd_pcm_delay(mPcm, &delay) == 0 && delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    progress = CClock::now();
+    mProgressNanoseconds = NowNanoseconds();
 }
 
-bool CAlsaStream::Recover(snd_pcm_sframes_t error, std::chrono::steady_clock::time_point& progress)
+bool CAlsaStream::Recover(snd_pcm_sframes_t error, CClock::time_point& progress)
 {
     if (error == -EAGAIN) {
         int const ready = snd_pcm_wait(mPcm, kWaitMilliseconds);
         if (ready > 0)
             return true;
         if (ready == 0)
-            return std::chrono::steady_clock::now() - progress < kLostAfter;
+            return CClock::now() - progress < kLostAfter;
         error = ready;
     }
     if (error == -EPIPE) {
@@ -216,23 +260,50 @@ bool CAlsaStream::Recover(snd_pcm_sframes_t error, std::chrono::steady_clock::ti
         return false;
     if (mIsInput && snd_pcm_start(mPcm) < 0 && snd_pcm_state(mPcm) != SND_PCM_STATE_RUNNING)
         return false;
-    return std::chrono::steady_clock::now() - progress < kLostAfter;
+    return CClock::now() - progress < kLostAfter;
+}
+
+bool CAlsaStream::WaitForRoom(snd_pcm_uframes_t frames, snd_pcm_sframes_t& roomAfterWrite,
+                              CClock::time_point& progress)
+{
+    while (!mCloseRequested.load()) {
+        snd_pcm_sframes_t const room = snd_pcm_avail_update(mPcm);
+        // Only room the running device made is progress: a PCM prepared
+        // again after an error takes a buffer's worth (and starts) whether or
+        // not anything plays it.
+        if (room > roomAfterWrite && roomAfterWrite >= 0 && snd_pcm_state(mPcm) == SND_PCM_STATE_RUNNING) {
+            NoteProgress(progress);
+            roomAfterWrite = room;
+        }
+
+        if (room >= static_cast<snd_pcm_sframes_t>(frames))
+            return true;
+        // Not started yet: the writes fill it and start it.
+        if (room >= 0 && snd_pcm_state(mPcm) != SND_PCM_STATE_RUNNING)
+            return true;
+        if (!Recover(room < 0 ? room : -EAGAIN, progress))
+            return false;
+    }
+    return true;
 }
 
 // Moves one cycle's frames between the block and the PCM through transfer
 // (snd_pcm_readi or snd_pcm_writei), resuming after short transfers, until
-// done reaches frames or the run is detached; false when the device is lost.
+// done reaches frames or the stream is to close (a recording: or is
+// detached); false when the device is lost.
 template <typename TTransfer>
 bool CAlsaStream::TransferCycle(TTransfer transfer, unsigned char* block, std::uint32_t frames,
-                                std::uint32_t bytesPerFrame, std::uint32_t& done,
-                                std::chrono::steady_clock::time_point& progress)
+                                std::uint32_t bytesPerFrame, std::uint32_t& done, CClock::time_point& progress)
 {
-    while (done < frames && mAttached.load()) {
+    while (done < frames && !mCloseRequested.load() && (!mIsInput || mAttached.load())) {
         snd_pcm_sframes_t const moved = transfer(mPcm, block + static_cast<std::size_t>(done) * bytesPerFrame,
                                                  frames - done);
         if (moved > 0) {
             done += static_cast<std::uint32_t>(moved);
-            progress = std::chrono::steady_clock::now();
+            // A recording's frames were captured; an output's progress is
+            // the room its device makes (WaitForRoom).
+            if (mIsInput)
+                NoteProgress(progress);
         } else if (!Recover(moved == 0 ? -EAGAIN : moved, progress)) {
             return false;
         }
@@ -240,78 +311,119 @@ bool CAlsaStream::TransferCycle(TTransfer transfer, unsigned char* block, std::u
     return true;
 }
 
-bool CAlsaStream::RunCycles(std::unique_lock<std::mutex>& lock)
+bool CAlsaStream::CallProcedure(std::unique_lock<std::mutex>& lock, AudioBufferList& list, double& sampleTime)
+{
+    if (mState != eRunning)
+        return false;
+    if (mNewRun) {
+        mNewRun = false;
+        sampleTime = 0.0;
+    }
+    mInCycle = true;
+    AudioDeviceIOProc const proc = mProc;
+    void* const client = mClient;
+    lock.unlock();
+    AudioTimeStamp stamp{};
+    stamp.mSampleTime = sampleTime;
+    stamp.mHostTime = static_cast<std::uint64_t>(NowNanoseconds());
+    stamp.mFlags = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid;
+    std::int64_t const before = NowNanoseconds();
+    if (mIsInput)
+        proc(mDevice, &stamp, &list, &stamp, nullptr, &stamp, client);
+    else
+        proc(mDevice, &stamp, nullptr, &stamp, &list, &stamp, client);
+    std::int64_t const spent = NowNanoseconds() - before;
+    lock.lock();
+    mInCycle = false;
+    ++mStatistics.mCycles;
+    if (mStatistics.mProcNanoseconds.size() < mStatistics.mProcNanoseconds.capacity())
+        mStatistics.mProcNanoseconds.push_back(
+            static_cast<std::uint32_t>(std::min<std::int64_t>(std::max<std::int64_t>(spent, 0), 0xFFFFFFFF)));
+    mChanged.notify_all();
+    sampleTime += list.mBuffers[0].mDataByteSize / std::max<std::uint32_t>(1, mFormat.mBytesPerFrame);
+    return true;
+}
+
+CAlsaStream::ECyclesEnd CAlsaStream::RunOutput(std::unique_lock<std::mutex>& lock)
 {
     std::uint32_t const frames = Alsa::kCycleFrames;
     std::uint32_t const bytesPerFrame = mFormat.mBytesPerFrame;
-    std::uint32_t const channels = mFormat.mChannelsPerFrame;
-    AudioDeviceID const device = mDevice;
-    lock.unlock();
+    unsigned char const silence = SilenceByte(mFormat);
+    std::uint32_t const bufferFrames = std::max(mSetup.mBufferFrames, frames);
+    auto const cycleTime = std::chrono::microseconds(
+        static_cast<std::int64_t>(1e6 * frames / std::max(1.0, mSetup.mSampleRate)));
+    std::vector<unsigned char> block(static_cast<std::size_t>(frames) * bytesPerFrame, silence);
+    AudioBufferList list{};
+    list.mNumberBuffers = 1;
+    list.mBuffers[0].mNumberChannels = mFormat.mChannelsPerFrame;
+    list.mBuffers[0].mData = block.data();
+    double sampleTime = 0.0;
+    CClock::time_point progress;
+    NoteProgress(progress);
+    snd_pcm_sframes_t roomAfterWrite = -1;
+    for (;;) {
+        lock.unlock();
+        bool const room = WaitForRoom(frames, roomAfterWrite, progress);
+        lock.lock();
+        if (!room)
+            return eLost;
+        if (mCloseRequested || mSetUpWanted)
+            return eInterrupted;
+        // Each cycle a run's sound, or silence.
+        std::fill(block.begin(), block.end(), silence);
+        list.mBuffers[0].mDataByteSize = static_cast<std::uint32_t>(block.size());
+        bool const called = CallProcedure(lock, list, sampleTime);
+        if (!called && CClock::now() - mIdleSince >= mIdleTime) {
+            // Closing: no run attaches from here on.
+            mCloseRequested = true;
+            return eIdleTooLong;
+        }
+        lock.unlock();
+        std::uint32_t done = 0;
+        bool const moved = TransferCycle(&snd_pcm_writei, block.data(), frames, bytesPerFrame, done, progress);
+        roomAfterWrite = snd_pcm_avail_update(mPcm);
+        if (moved && roomAfterWrite >= static_cast<snd_pcm_sframes_t>(bufferFrames)) {
+            // A PCM that takes frames as fast as they come (a null sink)
+            // moves; it is given silence at the pace it would play it.
+            NoteProgress(progress);
+            if (!called)
+                std::this_thread::sleep_for(cycleTime);
+        }
+        lock.lock();
+        if (!moved)
+            return eLost;
+    }
+}
+
+bool CAlsaStream::RunInput(std::unique_lock<std::mutex>& lock)
+{
+    std::uint32_t const frames = Alsa::kCycleFrames;
+    std::uint32_t const bytesPerFrame = mFormat.mBytesPerFrame;
     std::vector<unsigned char> block(static_cast<std::size_t>(frames) * bytesPerFrame, 0);
     AudioBufferList list{};
     list.mNumberBuffers = 1;
-    list.mBuffers[0].mNumberChannels = channels;
+    list.mBuffers[0].mNumberChannels = mFormat.mChannelsPerFrame;
     list.mBuffers[0].mData = block.data();
+    list.mBuffers[0].mDataByteSize = static_cast<std::uint32_t>(block.size());
     double sampleTime = 0.0;
-    bool lost = false;
-    if (mIsInput && snd_pcm_state(mPcm) != SND_PCM_STATE_RUNNING && snd_pcm_start(mPcm) < 0)
-        lost = true;
-    auto progress = std::chrono::steady_clock::now();
-    bool silent = false;
+    lock.unlock();
+    bool lost = snd_pcm_state(mPcm) != SND_PCM_STATE_RUNNING && snd_pcm_start(mPcm) < 0;
+    CClock::time_point progress;
+    NoteProgress(progress);
     while (!lost) {
-        if (mIsInput) {
-            std::uint32_t done = 0;
-            lost = !TransferCycle(&snd_pcm_readi, block.data(), frames, bytesPerFrame, done, progress);
-            if (lost || !mAttached.load())
-                break;
-            if (done < frames)
-                continue;
-        } else {
-            std::fill(block.begin(), block.end(), 0);
-        }
-        AudioDeviceIOProc proc;
-        void* client;
-        {
-            std::lock_guard<std::mutex> const guard(mMutex);
-            if (!mAttached.load())
-                break;
-            mInCycle = true;
-            proc = mProc;
-            client = mClient;
-        }
-        AudioTimeStamp stamp{};
-        stamp.mSampleTime = sampleTime;
-        stamp.mHostTime = NowNanoseconds();
-        stamp.mFlags = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid;
-        list.mBuffers[0].mDataByteSize = static_cast<std::uint32_t>(block.size());
-        std::uint64_t const before = NowNanoseconds();
-        if (mIsInput)
-            proc(device, &stamp, &list, &stamp, nullptr, &stamp, client);
-        else
-            proc(device, &stamp, nullptr, &stamp, &list, &stamp, client);
-        std::uint64_t const spent = NowNanoseconds() - before;
-        {
-            std::lock_guard<std::mutex> const guard(mMutex);
-            mInCycle = false;
-            ++mStatistics.mCycles;
-            if (mStatistics.mProcNanoseconds.size() < kMaximumSamples)
-                mStatistics.mProcNanoseconds.push_back(
-                    static_cast<std::uint32_t>(std::min<std::uint64_t>(spent, 0xFFFFFFFFu)));
-        }
-        mChanged.notify_all();
-        sampleTime += frames;
-        if (!mIsInput) {
-            silent = std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; });
-            std::uint32_t done = 0;
-            lost = !TransferCycle(&snd_pcm_writei, block.data(), frames, bytesPerFrame, done, progress);
-        }
+        std::uint32_t done = 0;
+        lost = !TransferCycle(&snd_pcm_readi, block.data(), frames, bytesPerFrame, done, progress);
+        if (lost || !mAttached.load())
+            break;
+        if (done < frames)
+            continue;
+        lock.lock();
+        bool const called = CallProcedure(lock, list, sampleTime);
+        lock.unlock();
+        if (!called)
+            break;
     }
     lock.lock();
-    mLastCycleSilent = silent;
-    if (lost) {
-        mAttached.store(false);
-        mNeedsReset = false;
-    }
     return !lost;
 }
 

@@ -2,19 +2,23 @@
 
 // One open PCM of the ALSA backend with its I/O thread. The stream is made
 // open (by a probe or a start) and stays open between runs, so that the next
-// run starts without opening and setting the PCM up again:
+// run starts without opening and setting the PCM up again. Its state is one
+// value, changed under the stream's lock:
 //
-//   idle     open, set up or not; the thread waits. After kIdleSeconds idle it
-//            closes the PCM and ends.
+//   idle     open, set up or not, not running; the thread waits. After the
+//            idle time it closes the PCM and ends.
 //   running  a procedure is attached: the thread moves one cycle of frames
 //            between a block and the PCM and calls the procedure, cycle by
 //            cycle, recovering from underruns. Detaching returns once no call
-//            of the procedure runs; the thread then, on its own, lets what is
-//            queued play out when the last cycle was silence (the sound ended
-//            by itself, its end is still queued) or drops it when the last
-//            cycle sounded (the sound was stopped), prepares the PCM again,
-//            and the stream is idle. A run attached meanwhile follows what
-//            is still queued.
+//            of the procedure runs and none will follow.
+//   warm     (output) detached: the PCM keeps running, the thread writes
+//            silence after what the run queued, so that what follows a run
+//            is silence and a server that went away is noticed at once (the
+//            PCM stops moving). A run attached meanwhile follows at the next
+//            cycle. After the idle time the thread drops the silence still
+//            queued, closes the PCM and ends; a set-up for another format
+//            stops the PCM first (idle).
+//            A recording's run, detached, is dropped and prepared again (idle).
 //   ended    closed, by the idle time, by a close request, or because the
 //            device made no progress for two seconds or failed past
 //            recovery (lost). The end handler is told on the stream's thread.
@@ -26,12 +30,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-#include "SL/Linux/Hardware/AlsaBackend.h"
 #include "SL/Linux/Hardware/AlsaPcm.h"
+#include "SL/Linux/Hardware/AlsaRunStatistics.h"
+#include "SL/Linux/Hardware/AudioHardware.h"
 
 namespace AudioHardware {
 
@@ -42,7 +48,10 @@ public:
     // or idle too long. The handler must not destroy the stream.
     typedef std::function<void(CAlsaStream& stream, bool lost)> CEndHandler;
 
-    static constexpr int kIdleSeconds = 5;
+    // How long an open PCM waits for its next run; streams made later take it.
+    static void SetIdleTime(std::chrono::milliseconds time);
+    // Whether runs note the time of each procedure call.
+    static void SetRecordTimings(bool record);
 
     // Takes the open PCM and starts the thread, idle.
     CAlsaStream(AudioDeviceID device, bool isInput, snd_pcm_t* pcm, CEndHandler onEnd);
@@ -53,7 +62,7 @@ public:
 
     AudioDeviceID GetDevice() const { return mDevice; }
 
-    // Sets the idle PCM up for the format (nothing when it already is) and
+    // Sets the PCM up for the format (nothing when it already is) and
     // prepares it; a status.
     OSStatus SetUp(AudioStreamBasicDescription const& format);
     // Runs cycles through the procedure; false when the stream has ended or
@@ -63,30 +72,48 @@ public:
     // will follow (at once when called from the procedure itself).
     void Detach();
     bool IsAttached() const;
-    bool HasEnded() const;
+    // Whether a run can use the stream: it has not ended nor been asked to
+    // close, and its PCM, when it runs, still moves.
+    bool IsServiceable() const;
     // Asks the thread to close the PCM and end; does not wait.
     void RequestClose();
+    // Asks the thread to close the PCM and waits until it is closed (not
+    // from the stream's own thread): a JACK PCM whose server went away must
+    // be closed before the process opens another.
+    void Close();
 
     // What the last run measured (complete once it was detached).
     CAlsaRunStatistics GetLastRun() const;
 
 private:
-    enum EState { eIdle = 0, eRunning = 1, eEnded = 2 };
+    enum EState { eIdle, eRunning, eWarm, eEnded };
+    // How an output's cycles ended.
+    enum ECyclesEnd { eLost, eIdleTooLong, eInterrupted };
+
+    typedef std::chrono::steady_clock CClock;
 
     void Body();
-    // One run: cycles until detached or lost; false when lost.
-    bool RunCycles(std::unique_lock<std::mutex>& lock);
-    // Waits (without the lock) until what is queued has played, the PCM has
-    // stopped, a run is attached or the stream is to close; bounded by the
-    // buffer's time.
-    void PlayOut(Alsa::CSetup const& setup);
-    bool Recover(snd_pcm_sframes_t error, std::chrono::steady_clock::time_point& progress);
+    // An output's cycles, running and warm, until lost, idle too long, or
+    // interrupted by a close request or a set-up.
+    ECyclesEnd RunOutput(std::unique_lock<std::mutex>& lock);
+    // A recording's run: cycles until detached or lost; false when lost.
+    bool RunInput(std::unique_lock<std::mutex>& lock);
+    // Waits (without the lock) until the PCM has room for frames; false when
+    // lost. roomAfterWrite: the room the last write left (-1: none yet).
+    bool WaitForRoom(snd_pcm_uframes_t frames, snd_pcm_sframes_t& roomAfterWrite, CClock::time_point& progress);
+    bool Recover(snd_pcm_sframes_t error, CClock::time_point& progress);
     template <typename TTransfer>
     bool TransferCycle(TTransfer transfer, unsigned char* block, std::uint32_t frames, std::uint32_t bytesPerFrame,
-                       std::uint32_t& done, std::chrono::steady_clock::time_point& progress);
+                       std::uint32_t& done, CClock::time_point& progress);
+    // Calls the procedure once; false when no run is attached (the lock is
+    // held on entry and on return).
+    bool CallProcedure(std::unique_lock<std::mutex>& lock, AudioBufferList& list, double& sampleTime);
+    void NoteProgress(CClock::time_point& progress);
+    void ChangeState(EState state);
 
     AudioDeviceID const mDevice;
     bool const mIsInput;
+    std::chrono::milliseconds const mIdleTime;
     snd_pcm_t* mPcm;
     CEndHandler const mOnEnd;
 
@@ -100,9 +127,13 @@ private:
     void* mClient = nullptr;
     std::atomic<bool> mAttached{false};
     bool mInCycle = false;
-    bool mNeedsReset = false;
-    bool mLastCycleSilent = false;
+    bool mNewRun = false;       // the next cycle is a run's first
+    bool mNeedsReset = false;   // a recording's run ended: drop and prepare
+    bool mSetUpWanted = false;  // a set-up waits for the warm PCM to stop
+    bool mClosed = false;       // the PCM is closed
+    CClock::time_point mIdleSince;
     std::atomic<bool> mCloseRequested{false};
+    std::atomic<std::int64_t> mProgressNanoseconds{0};
     CAlsaRunStatistics mStatistics;
     CAlsaRunStatistics mLastRun;
     std::thread mThread;

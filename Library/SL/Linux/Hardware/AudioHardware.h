@@ -83,6 +83,16 @@ struct AudioStreamBasicDescription {
 };
 static_assert(sizeof(AudioStreamBasicDescription) == 40, "a stream description is 40 bytes");
 
+// The byte that silence is made of in the format: the middle of the range for
+// unsigned 8-bit samples, zero for every other.
+inline unsigned char SilenceByte(AudioStreamBasicDescription const& format)
+{
+    bool const unsignedBytes =
+        format.mBitsPerChannel == 8 &&
+        (format.mFormatFlags & (kAudioFormatFlagIsFloat | kAudioFormatFlagIsSignedInteger)) == 0;
+    return unsignedBytes ? 0x80 : 0x00;
+}
+
 // One block of interleaved samples.
 struct AudioBuffer {
     std::uint32_t mNumberChannels;
@@ -107,7 +117,7 @@ struct AudioTimeStamp {
 
 // The I/O procedure of a device: called once per cycle on that device's I/O
 // thread, with the cycle's input (null for an output-only device) and one
-// zero-filled output block of exactly the cycle's frames (null for an
+// silent output block (SilenceByte) of exactly the cycle's frames (null for an
 // input-only device).
 typedef OSStatus (*AudioDeviceIOProc)(AudioDeviceID device, AudioTimeStamp const* now,
                                       AudioBufferList const* input, AudioTimeStamp const* inputTime,

@@ -259,7 +259,7 @@ bool CVirtualBackend::RunCycleLocked(std::unique_lock<std::mutex>& lock, AudioDe
     }
     if (hasOutput) {
         std::size_t const bytes = static_cast<std::size_t>(frames) * out.mBytesPerFrame;
-        d.mOutputBlock.assign(bytes, 0);
+        d.mOutputBlock.assign(bytes, SilenceByte(out));
         outputList.mNumberBuffers = 1;
         outputList.mBuffers[0].mNumberChannels = out.mChannelsPerFrame;
         outputList.mBuffers[0].mDataByteSize = static_cast<std::uint32_t>(bytes);

@@ -1,0 +1,155 @@
+// A JACK client that records what reaches the graph, for the rig tests and
+// the audition benchmark. It runs as a process of its own: a client of the
+// process under test would share its libjack, which frees that process's
+// clients of a server that went away when the next client opens.
+//
+//     qx-jack-graph-recorder server client-name output-file
+//
+// Registers the input ports in_1 and in_2 on the named server and appends one
+// line per cycle that carries a sounding (nonzero) frame:
+//
+//     time-ns sounding-frames repeat
+//
+// time-ns is the cycle's arrival on the monotonic clock (as std::chrono's
+// steady clock reads it), repeat 1 when the cycle equals the one before it on
+// both ports. The output file exists once the client is active. Ends on
+// SIGTERM, SIGINT or when the server goes away.
+
+#include <jack/jack.h>
+#include <jack/ringbuffer.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct CRecord {
+    std::int64_t mNanoseconds;
+    std::uint32_t mSounding;
+    std::uint32_t mRepeat;
+};
+
+std::atomic<bool> sQuit{false};
+std::atomic<bool> sServerGone{false};
+jack_port_t* sPorts[2] = {nullptr, nullptr};
+std::vector<float> sPrevious[2];
+jack_ringbuffer_t* sRing = nullptr;
+std::atomic<std::uint64_t> sLost{0};
+
+int Process(jack_nframes_t frames, void*)
+{
+    float const* in[2];
+    for (int channel = 0; channel < 2; ++channel)
+        in[channel] = static_cast<float const*>(jack_port_get_buffer(sPorts[channel], frames));
+    std::uint32_t sounding = 0;
+    for (jack_nframes_t f = 0; f < frames; ++f)
+        if (in[0][f] != 0.0f || in[1][f] != 0.0f)
+            ++sounding;
+    bool same = true;
+    for (int channel = 0; channel < 2; ++channel) {
+        std::vector<float>& previous = sPrevious[channel];
+        same = same && previous.size() >= frames && std::memcmp(previous.data(), in[channel], frames * 4) == 0;
+        if (previous.size() >= frames)
+            std::memcpy(previous.data(), in[channel], frames * 4);
+    }
+    if (sounding == 0)
+        return 0;
+    CRecord const record{std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count(),
+                         sounding, same ? 1u : 0u};
+    if (jack_ringbuffer_write_space(sRing) >= sizeof record)
+        jack_ringbuffer_write(sRing, reinterpret_cast<char const*>(&record), sizeof record);
+    else
+        ++sLost;
+    return 0;
+}
+
+void Shutdown(void*)
+{
+    sServerGone = true;
+    sQuit = true;
+}
+
+void Quit(int)
+{
+    sQuit = true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s server client-name output-file\n", argv[0]);
+        return 2;
+    }
+    signal(SIGTERM, &Quit);
+    signal(SIGINT, &Quit);
+    jack_status_t status{};
+    jack_client_t* const client = jack_client_open(argv[2], static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, argv[1]);
+    if (client == nullptr) {
+        std::fprintf(stderr, "no JACK server %s\n", argv[1]);
+        return 1;
+    }
+    // Room for the longest period JACK allows.
+    for (std::vector<float>& previous : sPrevious)
+        previous.assign(8192, 0.0f);
+    sRing = jack_ringbuffer_create(sizeof(CRecord) * 65536);
+    sPorts[0] = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    sPorts[1] = jack_port_register(client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    std::string const partial = std::string(argv[3]) + ".part";
+    std::FILE* const out = std::fopen(partial.c_str(), "w");
+    if (sRing == nullptr || sPorts[0] == nullptr || sPorts[1] == nullptr || out == nullptr ||
+        jack_set_process_callback(client, &Process, nullptr) != 0) {
+        std::fprintf(stderr, "the recorder could not be set up\n");
+        return 1;
+    }
+    jack_on_shutdown(client, &Shutdown, nullptr);
+    if (jack_activate(client) != 0) {
+        std::fprintf(stderr, "the recorder could not be activated\n");
+        return 1;
+    }
+    // The file appears under its name once the ports are there.
+    if (std::rename(partial.c_str(), argv[3]) != 0) {
+        std::fprintf(stderr, "the output file could not be named\n");
+        return 1;
+    }
+    bool failed = false;
+    for (bool last = false; !last;) {
+        last = sQuit.load();
+        CRecord record;
+        while (jack_ringbuffer_read_space(sRing) >= sizeof record) {
+            jack_ringbuffer_read(sRing, reinterpret_cast<char*>(&record), sizeof record);
+            if (std::fprintf(out, "%lld %u %u\n", static_cast<long long>(record.mNanoseconds), record.mSounding,
+                             record.mRepeat) < 0)
+                failed = true;
+        }
+        if (std::fflush(out) != 0)
+            failed = true;
+        if (!last)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A client of a server that went away is left as it is: libjack has
+    // nothing to end it with.
+    if (!sServerGone.load()) {
+        jack_deactivate(client);
+        jack_client_close(client);
+    }
+    if (sLost.load() > 0) {
+        std::fprintf(stderr, "%llu cycles were not recorded\n", static_cast<unsigned long long>(sLost.load()));
+        failed = true;
+    }
+    if (std::fclose(out) != 0)
+        failed = true;
+    return failed ? 1 : 0;
+}

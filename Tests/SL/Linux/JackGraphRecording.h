@@ -1,0 +1,42 @@
+#pragma once
+
+// Reads what the graph recorder (JackGraphRecorder.cpp) wrote: one cycle
+// that sounded a line. Shared by the rig tests and the audition benchmark.
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace QxTest {
+
+struct CRecordedCycle {
+    std::chrono::steady_clock::time_point mTime; // when the cycle came
+    unsigned mSounding = 0;                      // its sounding frames
+    bool mRepeat = false;                        // equal to the cycle before it
+};
+
+// Calls visit with every recorded cycle in the file that came within
+// [from, to) (a line still being written is left out).
+template <typename TVisit>
+void ForRecordedCycles(std::string const& file, std::chrono::steady_clock::time_point from,
+                       std::chrono::steady_clock::time_point to, TVisit visit)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        long long nanoseconds = 0;
+        unsigned sounding = 0;
+        unsigned repeat = 0;
+        if (std::sscanf(line.c_str(), "%lld %u %u", &nanoseconds, &sounding, &repeat) != 3)
+            continue;
+        CRecordedCycle cycle;
+        cycle.mTime = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nanoseconds));
+        cycle.mSounding = sounding;
+        cycle.mRepeat = repeat != 0;
+        if (cycle.mTime >= from && cycle.mTime < to)
+            visit(cycle);
+    }
+}
+
+} // namespace QxTest

@@ -1,0 +1,48 @@
+#pragma once
+
+// The real-device rig of the ALSA tests: a JACK server of the test's own
+// (dummy driver, 44.1 kHz, 512-frame periods, a name of its own so that the
+// server scripts/test shares is left alone) and a private ALSA configuration
+// whose "default" plays into it.
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace QxTest {
+
+// The test program's runtime folder (XDG_RUNTIME_DIR, else the working one).
+std::string RuntimeFolder();
+
+// A server name of this build and purpose: JACK keeps a few server slots for
+// the machine, and a slot left by a server that died without leaving is given
+// back only to a server of the same name.
+std::string JackServerName(std::string const& purpose);
+
+// Points ALSA (the stock configuration first, then the text) and libjack at
+// the server; call before the first use of ALSA or libjack in the process.
+void UseAlsaConfiguration(std::string const& server, std::string const& fileName, std::string const& text);
+
+// The server, started and ended by its own pid.
+class CJackServer {
+public:
+    explicit CJackServer(std::string name) : mName(std::move(name)) {}
+    ~CJackServer() { Kill(); }
+    CJackServer(CJackServer const&) = delete;
+    CJackServer& operator=(CJackServer const&) = delete;
+
+    // Starts it (real-time first, else without) and waits for it with
+    // jack_wait; false when it does not come up. Its output goes to log.
+    bool Start(std::string const& log);
+
+    // Ends the server as a user or a crash would, without its clients'
+    // consent; SIGTERM lets it give its slot back (SIGKILL only when it does
+    // not end).
+    void Kill();
+
+private:
+    std::string mName;
+    pid_t mPid = 0;
+};
+
+} // namespace QxTest
