@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,52 @@ TEST_F(WindowManagerTest, TheWindowReturnsWhereItWasLeftFollowsAMoveAndKeepsItsS
     // The window manager offers no maximising.
     EXPECT_FALSE(Holds(session.mActions[0], "_NET_WM_ACTION_MAXIMIZE_HORZ")) << out;
     EXPECT_FALSE(Holds(session.mActions[0], "_NET_WM_ACTION_MAXIMIZE_VERT")) << out;
+}
+
+// A stored place is kept only where the whole frame fits on the screen. A
+// place where the window's inside would fit but its frame would not is no
+// place for it, as a place wholly off the screen is not: the window comes
+// back where the window manager puts a window that has no place of its own.
+TEST_F(WindowManagerTest, AStoredPlaceIsKeptOnlyWhereTheWholeFrameFits)
+{
+    std::string const first = Run({"plain", "1"});
+    CSession const unplaced = Parse(first);
+    ASSERT_EQ(1u, unplaced.mFrames.size()) << first;
+    CFrame const own = unplaced.mFrames[0];
+    // The last left and top edges at which the frame fits.
+    std::int32_t const right = kScreenWidth - own.mWidth;
+    std::int32_t const bottom = kScreenHeight - own.mHeight;
+    struct {
+        char const* mName;
+        std::int32_t mLeft;
+        std::int32_t mTop;
+        bool mFits;
+    } const places[] = {
+        {"right edge on the screen's", right, 80, true},
+        {"bottom edge on the screen's", 100, bottom, true},
+        {"right edge 1 px off", right + 1, 80, false},
+        {"bottom edge 1 px off", 100, bottom + 1, false},
+        {"bottom edge 20 px off", 100, bottom + 20, false},
+    };
+    // The session learns again where the window manager puts the window.
+    std::vector<std::string> steps = {"forget", "plain", "1"};
+    for (auto const& place : places) {
+        ASSERT_FALSE(place.mLeft == own.mLeft && place.mTop == own.mTop) << place.mName;
+        steps.insert(steps.end(),
+            {"place", std::to_string(CMainWindow::PackWindowPosition(place.mLeft, place.mTop)), "plain", "1"});
+    }
+    std::string const out = Run(steps);
+    CSession const session = Parse(out);
+    ASSERT_EQ(std::size(places) + 1, session.mFrames.size()) << out;
+    ASSERT_EQ(std::size(places) + 1, session.mStored.size()) << out;
+    ExpectFrameAt(own.mLeft, own.mTop, session.mFrames[0], out);
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        SCOPED_TRACE(places[i].mName);
+        std::int32_t const left = places[i].mFits ? places[i].mLeft : own.mLeft;
+        std::int32_t const top = places[i].mFits ? places[i].mTop : own.mTop;
+        ExpectFrameAt(left, top, session.mFrames[i + 1], out);
+        EXPECT_EQ(CMainWindow::PackWindowPosition(left, top), session.mStored[i + 1]) << out;
+    }
 }
 
 } // namespace
