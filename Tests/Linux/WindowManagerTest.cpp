@@ -117,13 +117,14 @@ TEST_F(WindowManagerTest, TheWindowReturnsWhereItWasLeftFollowsAMoveAndKeepsItsS
     std::int32_t const movedLeft = 300;
     std::int32_t const movedTop = 200;
     std::string const out = Run({"plain", std::to_string(cycles), "move", std::to_string(movedLeft),
-        std::to_string(movedTop), "plain", "2", "maximise"});
+        std::to_string(movedTop), "plain", "2", "maximise", "fullscreen"});
     CSession const session = Parse(out);
-    // The plain cycles, the move (two frames), two more plain cycles and the
-    // maximise attempt (two frames).
-    ASSERT_EQ(static_cast<std::size_t>(cycles + 6), session.mFrames.size()) << out;
-    ASSERT_EQ(static_cast<std::size_t>(cycles + 4), session.mStored.size()) << out;
+    // The plain cycles, the move (two frames), two more plain cycles, the
+    // maximise and the fullscreen attempts (two frames each).
+    ASSERT_EQ(static_cast<std::size_t>(cycles + 8), session.mFrames.size()) << out;
+    ASSERT_EQ(static_cast<std::size_t>(cycles + 5), session.mStored.size()) << out;
     ASSERT_EQ(1u, session.mActions.size()) << out;
+    ASSERT_EQ(1u, session.mStates.size()) << out;
 
     // Every start shows the frame where the last quit stored it, and every
     // quit stores where the frame is.
@@ -137,7 +138,7 @@ TEST_F(WindowManagerTest, TheWindowReturnsWhereItWasLeftFollowsAMoveAndKeepsItsS
     ASSERT_FALSE(first.mLeft == movedLeft && first.mTop == movedTop) << out;
 
     // Moved: shown there, stored there, and shown there again at every later
-    // start, the maximise attempt included.
+    // start, the maximise and fullscreen attempts included.
     ExpectFrameAt(first.mLeft, first.mTop, session.mFrames[cycles], out);
     std::int32_t const moved = CMainWindow::PackWindowPosition(movedLeft, movedTop);
     for (std::size_t i = cycles + 1; i < session.mFrames.size(); ++i) {
@@ -151,9 +152,11 @@ TEST_F(WindowManagerTest, TheWindowReturnsWhereItWasLeftFollowsAMoveAndKeepsItsS
         EXPECT_EQ(moved, session.mStored[i]) << out;
     }
 
-    // The window manager offers no maximising.
+    // The window manager offers no maximising, and a request to go
+    // fullscreen does not hold.
     EXPECT_FALSE(Holds(session.mActions[0], "_NET_WM_ACTION_MAXIMIZE_HORZ")) << out;
     EXPECT_FALSE(Holds(session.mActions[0], "_NET_WM_ACTION_MAXIMIZE_VERT")) << out;
+    EXPECT_FALSE(Holds(session.mStates[0], "_NET_WM_STATE_FULLSCREEN")) << out;
 }
 
 // A stored place is kept only where the whole frame fits on the screen. A
