@@ -131,13 +131,21 @@ protected:
         return listing;
     }
 
-    // Opens the folder chooser with nothing stored and reads where it opens.
-    std::string OpenFolderChooser()
+    // Opens the folder chooser with nothing stored and reads where it opens;
+    // with a folder, chooses it, else looks at the sounds and cancels, which
+    // chooses nothing.
+    std::string OpenFolderChooser(std::string const& choose = std::string())
     {
         std::string folder;
-        AppTest::WhenModal<QFileDialog>([&folder](QFileDialog* dialog) {
+        AppTest::WhenModal<QFileDialog>([this, &folder, choose](QFileDialog* dialog) {
             folder = dialog->directory().absolutePath().toStdString();
-            dialog->reject();
+            if (choose.empty()) {
+                dialog->setDirectory(QString::fromStdString(mSounds));
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(QString::fromStdString(choose));
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         std::string path;
         UL::CDirectoryDialog().Ask("", "Select QX-310 Card", path);
@@ -155,13 +163,14 @@ protected:
     std::unique_ptr<QX::CControllerQx310mk> mController;
 };
 
-// Before anything is chosen both choosers open in the home folder; afterwards
-// in the folder of the file chosen last. The chooser shows at least 15 whole
-// rows, and its side panel keeps its places.
+// Before anything is chosen both choosers open in the home folder (each the
+// first file dialog of the program, as neither may lean on the other);
+// afterwards in the folder of the file or folder chosen last. The chooser
+// shows at least 15 whole rows, and its side panel keeps its places.
 TEST_F(FileDialogPlacesTest, ChoosersOpenWhereTheLastChoiceWasAndShowFifteenWholeRows)
 {
-    EXPECT_EQ(mHome, OpenChooser("").mFolder);
     EXPECT_EQ(mHome, OpenFolderChooser());
+    EXPECT_EQ(mHome, OpenChooser("").mFolder);
 
     CListing const listing = OpenChooser("Long sample name of a kick drum 7.wav");
     EXPECT_EQ(mSounds, listing.mFolder);
@@ -174,6 +183,13 @@ TEST_F(FileDialogPlacesTest, ChoosersOpenWhereTheLastChoiceWasAndShowFifteenWhol
 
     EXPECT_EQ(mSounds, OpenChooser("").mFolder);
     EXPECT_EQ(mSounds, OpenFolderChooser());
+
+    std::string const cards = mHome + "/Cards";
+    ASSERT_TRUE(GT::MakeDirectory(cards, false));
+    ASSERT_TRUE(GT::MakeDirectory(cards + "/QX-310", false));
+    OpenFolderChooser(cards + "/QX-310");
+    EXPECT_EQ(cards, OpenChooser("").mFolder);
+    EXPECT_EQ(cards, OpenFolderChooser());
 }
 
 } // namespace
