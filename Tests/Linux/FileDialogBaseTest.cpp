@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "GT/Linux/FileSystem.h"
@@ -93,6 +94,11 @@ protected:
     void SetUp() override
     {
         AppTest::TestApplication();
+        // Qt's file dialogs keep the last folder and the columns' widths in
+        // the settings folder, which outlives a run: every run starts as the
+        // program's first, before any file dialog has been opened.
+        if (char const* const settings = std::getenv("XDG_CONFIG_HOME"))
+            QFile::remove(QString::fromUtf8(settings) + "/QtProject.conf");
         mDomain.reset(new QX::CDomain(QX::eTargetQx310mk));
         mModel.reset(new QX::CModel(QX::eTargetQx310mk));
         mController.reset(new QX::CControllerQx310mk(mModel.get(), mDomain->mPlayer.get(), mDomain.get()));
