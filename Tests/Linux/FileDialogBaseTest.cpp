@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QTreeView>
+#include <QUrl>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,7 @@ struct CListing {
     bool mWholeCells = false;  // no name, size or type elided or cut by the view's edge
     int mSidebarItems = 0;
     bool mSidebarShown = false;
+    bool mSidebarWhole = false;  // every place's name shown whole
 };
 
 // Reads the listing once the folder's rows have arrived and settled (or
@@ -84,6 +86,13 @@ CListing ReadListing(QFileDialog* dialog, int expectedRows)
         }
         listing.mSidebarItems = sidebar->model()->rowCount();
         listing.mSidebarShown = sidebar->isVisible() && sidebar->width() > 0;
+        listing.mSidebarWhole = listing.mSidebarShown;
+        for (int row = 0; row < listing.mSidebarItems; ++row) {
+            QModelIndex const place = sidebar->model()->index(row, 0);
+            listing.mSidebarWhole = listing.mSidebarWhole &&
+                static_cast<QAbstractItemView const*>(sidebar)->sizeHintForIndex(place).width() <=
+                    sidebar->viewport()->width();
+        }
     } while (expectedRows > 0 && (listing.mRows < expectedRows || !listing.mWholeCells || listing.mRowsShown < 15) &&
         std::chrono::steady_clock::now() < deadline);
     return listing;
@@ -125,6 +134,9 @@ protected:
                 dialog->reject();
                 return;
             }
+            // A place with a long name, as a user adds one to the side panel.
+            dialog->setSidebarUrls(dialog->sidebarUrls()
+                << QUrl::fromLocalFile(QString::fromStdString(mSounds + "/Old QX-310 card")));
             dialog->setDirectory(QString::fromStdString(mSounds));
             listing = ReadListing(dialog, 21);
             // Typed into the name field, as a user would.
@@ -184,6 +196,7 @@ TEST_F(FileDialogPlacesTest, ChoosersOpenWhereTheLastChoiceWasAndShowFifteenWhol
     EXPECT_GE(listing.mRowsShown, 15);
     EXPECT_TRUE(listing.mWholeCells);
     EXPECT_TRUE(listing.mSidebarShown);
+    EXPECT_TRUE(listing.mSidebarWhole);
     EXPECT_GE(listing.mSidebarItems, 1);
     EXPECT_EQ(static_cast<int>(QFileDialog().sidebarUrls().size()), listing.mSidebarItems);
 
