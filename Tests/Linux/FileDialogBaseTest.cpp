@@ -9,8 +9,10 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QTreeView>
+#include <QUrl>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "GT/Linux/FileSystem.h"
@@ -54,6 +56,7 @@ struct CListing {
     bool mWholeCells = false;  // no name, size or type elided or cut by the view's edge
     int mSidebarItems = 0;
     bool mSidebarShown = false;
+    bool mSidebarWhole = false;  // every place's name shown whole
 };
 
 // Reads the listing once the folder's rows have arrived and settled (or
@@ -83,6 +86,13 @@ CListing ReadListing(QFileDialog* dialog, int expectedRows)
         }
         listing.mSidebarItems = sidebar->model()->rowCount();
         listing.mSidebarShown = sidebar->isVisible() && sidebar->width() > 0;
+        listing.mSidebarWhole = listing.mSidebarShown;
+        for (int row = 0; row < listing.mSidebarItems; ++row) {
+            QModelIndex const place = sidebar->model()->index(row, 0);
+            listing.mSidebarWhole = listing.mSidebarWhole &&
+                static_cast<QAbstractItemView const*>(sidebar)->sizeHintForIndex(place).width() <=
+                    sidebar->viewport()->width();
+        }
     } while (expectedRows > 0 && (listing.mRows < expectedRows || !listing.mWholeCells || listing.mRowsShown < 15) &&
         std::chrono::steady_clock::now() < deadline);
     return listing;
@@ -93,6 +103,11 @@ protected:
     void SetUp() override
     {
         AppTest::TestApplication();
+        // Qt's file dialogs keep the last folder and the columns' widths in
+        // the settings folder, which outlives a run: every run starts as the
+        // program's first, before any file dialog has been opened.
+        if (char const* const settings = std::getenv("XDG_CONFIG_HOME"))
+            QFile::remove(QString::fromUtf8(settings) + "/QtProject.conf");
         mDomain.reset(new QX::CDomain(QX::eTargetQx310mk));
         mModel.reset(new QX::CModel(QX::eTargetQx310mk));
         mController.reset(new QX::CControllerQx310mk(mModel.get(), mDomain->mPlayer.get(), mDomain.get()));
@@ -119,6 +134,9 @@ protected:
                 dialog->reject();
                 return;
             }
+            // A place with a long name, as a user adds one to the side panel.
+            dialog->setSidebarUrls(dialog->sidebarUrls()
+                << QUrl::fromLocalFile(QString::fromStdString(mSounds + "/Old QX-310 card")));
             dialog->setDirectory(QString::fromStdString(mSounds));
             listing = ReadListing(dialog, 21);
             // Typed into the name field, as a user would.
@@ -131,13 +149,21 @@ protected:
         return listing;
     }
 
-    // Opens the folder chooser with nothing stored and reads where it opens.
-    std::string OpenFolderChooser()
+    // Opens the folder chooser with nothing stored and reads where it opens;
+    // with a folder, chooses it, else looks at the sounds and cancels, which
+    // chooses nothing.
+    std::string OpenFolderChooser(std::string const& choose = std::string())
     {
         std::string folder;
-        AppTest::WhenModal<QFileDialog>([&folder](QFileDialog* dialog) {
+        AppTest::WhenModal<QFileDialog>([this, &folder, choose](QFileDialog* dialog) {
             folder = dialog->directory().absolutePath().toStdString();
-            dialog->reject();
+            if (choose.empty()) {
+                dialog->setDirectory(QString::fromStdString(mSounds));
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(QString::fromStdString(choose));
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         std::string path;
         UL::CDirectoryDialog().Ask("", "Select QX-310 Card", path);
@@ -155,13 +181,14 @@ protected:
     std::unique_ptr<QX::CControllerQx310mk> mController;
 };
 
-// Before anything is chosen both choosers open in the home folder; afterwards
-// in the folder of the file chosen last. The chooser shows at least 15 whole
-// rows, and its side panel keeps its places.
+// Before anything is chosen both choosers open in the home folder (each the
+// first file dialog of the program, as neither may lean on the other);
+// afterwards in the folder of the file or folder chosen last. The chooser
+// shows at least 15 whole rows, and its side panel keeps its places.
 TEST_F(FileDialogPlacesTest, ChoosersOpenWhereTheLastChoiceWasAndShowFifteenWholeRows)
 {
-    EXPECT_EQ(mHome, OpenChooser("").mFolder);
     EXPECT_EQ(mHome, OpenFolderChooser());
+    EXPECT_EQ(mHome, OpenChooser("").mFolder);
 
     CListing const listing = OpenChooser("Long sample name of a kick drum 7.wav");
     EXPECT_EQ(mSounds, listing.mFolder);
@@ -169,11 +196,19 @@ TEST_F(FileDialogPlacesTest, ChoosersOpenWhereTheLastChoiceWasAndShowFifteenWhol
     EXPECT_GE(listing.mRowsShown, 15);
     EXPECT_TRUE(listing.mWholeCells);
     EXPECT_TRUE(listing.mSidebarShown);
+    EXPECT_TRUE(listing.mSidebarWhole);
     EXPECT_GE(listing.mSidebarItems, 1);
     EXPECT_EQ(static_cast<int>(QFileDialog().sidebarUrls().size()), listing.mSidebarItems);
 
     EXPECT_EQ(mSounds, OpenChooser("").mFolder);
     EXPECT_EQ(mSounds, OpenFolderChooser());
+
+    std::string const cards = mHome + "/Cards";
+    ASSERT_TRUE(GT::MakeDirectory(cards, false));
+    ASSERT_TRUE(GT::MakeDirectory(cards + "/QX-310", false));
+    OpenFolderChooser(cards + "/QX-310");
+    EXPECT_EQ(cards, OpenChooser("").mFolder);
+    EXPECT_EQ(cards, OpenFolderChooser());
 }
 
 } // namespace

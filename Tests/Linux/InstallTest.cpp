@@ -68,7 +68,8 @@ TEST(InstallTest, TheInstalledProgramRunsFromAnotherFolderAndSaysWhichPictureIsM
     // box is closed.
     std::string const dismiss =
         "\"$1\" & pid=$!\n"
-        "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^QX Card Utility$' | head -n 1)\n"
+        "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^QX Card Utility$' | head -n 1) || true\n"
+        "if [ -n \"$w\" ] && kill -0 \"$pid\" 2>/dev/null; then echo 'a box waits'; fi\n"
         "xdotool windowfocus --sync \"$w\" 2>/dev/null || true\n"
         "xdotool key --clearmodifiers Return\n"
         "status=0; wait \"$pid\" || status=$?\n"
@@ -88,6 +89,7 @@ TEST(InstallTest, TheInstalledProgramRunsFromAnotherFolderAndSaysWhichPictureIsM
                                                 "-screen 0 800x600x24", "bash", "-c", dismiss, "session", program},
                              &out, &err))
                 << out << err;
+            EXPECT_NE(std::string::npos, out.find("a box waits")) << out << err;
             EXPECT_NE(std::string::npos, out.find("status 1")) << out << err;
         } else {
             GTTest::CScopedEnvironment const offscreen("QT_QPA_PLATFORM", "offscreen");

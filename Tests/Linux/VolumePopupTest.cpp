@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <functional>
 
@@ -86,8 +87,8 @@ TEST_F(VolumePopupTest, ChoosingInTheMenuTellsOnceWithTheSelectionAlreadyStored)
 }
 
 // A closed pop-up, the card's or the bank's, changes only through its menu:
-// the wheel and the moving keys leave it as it is, and the opening keys open
-// the menu, rebuilt as for a click.
+// the wheel, the moving keys and typed letters leave it as it is, and the
+// opening keys open the menu, rebuilt as for a click.
 TEST_F(VolumePopupTest, AClosedPopupMovesOnlyThroughItsMenu)
 {
     UL::CPopupButton bank(kBankMessage);
@@ -109,13 +110,24 @@ TEST_F(VolumePopupTest, AClosedPopupMovesOnlyThroughItsMenu)
     auto const key = [](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         return [code, modifiers](QWidget* widget) { AppTest::PressKey(widget, code, modifiers); };
     };
+    // A typed letter comes with its text, which is what a search by name
+    // goes by; "d" starts "Disk" on the card's pop-up and "D" on the bank's.
+    auto const letter = [](int code, char const* text) {
+        return [code, text](QWidget* widget) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString::fromLatin1(text));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString::fromLatin1(text));
+            QApplication::sendEvent(widget, &release);
+            AppTest::ProcessEvents();
+        };
+    };
     struct {
         char const* mName;
         std::function<void(QWidget*)> mAct;
     } const moves[] = {
         {"wheel down", wheel(-120)}, {"wheel up", wheel(120)}, {"Down", key(Qt::Key_Down)}, {"Up", key(Qt::Key_Up)},
         {"Page Down", key(Qt::Key_PageDown)}, {"Page Up", key(Qt::Key_PageUp)}, {"Home", key(Qt::Key_Home)},
-        {"End", key(Qt::Key_End)},
+        {"End", key(Qt::Key_End)}, {"letter d", letter(Qt::Key_D, "d")},
     };
     for (UL::CPopupButton* const popup : {static_cast<UL::CPopupButton*>(mPopup.get()), &bank}) {
         for (auto const& move : moves) {

@@ -532,14 +532,34 @@ void CMainWindow::KeepRestoredPosition()
     }
     mPlacementTimer.stop();
     mHasRestoredPosition = false;
-    if (framed && handle->framePosition() != mRestoredPosition &&
-        FitsOnAvailableScreen(QRect(mRestoredPosition, handle->frameGeometry().size()))) {
+    if (!framed) {
+        return;
+    }
+    if (!FitsOnAvailableScreen(QRect(mRestoredPosition, handle->frameGeometry().size()))) {
+        // Only the unframed window fitted there; the frame reaches off the
+        // screen. That is no place for it, as any place that does not fit.
+        LeavePlacementToWindowSystem();
+        return;
+    }
+    if (handle->framePosition() != mRestoredPosition) {
         // Placed by its inside, from the margins the native window has now:
         // the widget's own copy of them may still be the unframed one, and a
         // move by the frame would then be taken as no move at all.
         QMargins const margins = handle->frameMargins();
         handle->setPosition(mRestoredPosition + QPoint(margins.left(), margins.top()));
     }
+}
+
+void CMainWindow::LeavePlacementToWindowSystem()
+{
+    // A native window keeps the place it was shown with as its own request,
+    // which the window system honours whenever it is shown again. Shown
+    // afresh as a new native window that asks for no place, it is placed as
+    // a window with no stored position is.
+    hide();
+    destroy();
+    setAttribute(Qt::WA_Moved, false);
+    show();
 }
 
 void CMainWindow::StorePosition()

@@ -129,6 +129,7 @@ private:
     void RestorePosition();
     void StorePosition();
     void KeepRestoredPosition();
+    void LeavePlacementToWindowSystem();
 
     QX::CTargetDescriptor mTargetDescriptor;
     QX::CDomain* mDomain;

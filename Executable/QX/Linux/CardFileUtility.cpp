@@ -18,8 +18,8 @@ namespace QX {
 
 namespace {
 
-// The copy's buffer. The original sized it by a volume "grade" that Linux
-// file systems do not report; its answer for a volume without one stands.
+// The copy moves data in 256 KiB blocks, one progress step each; volumes tell
+// no preferred transfer size to go by, and this one suits memory cards.
 const std::int64_t kCopyBufferSize = 262144;
 
 FVolumeFreeSpaceSource& VolumeFreeSpaceSource()

@@ -8,9 +8,9 @@
 // Character classification and case mapping are ASCII only (the C locale's
 // rules): texts are UTF-8 and their multibyte characters are left alone.
 //
-// 32-bit integers stand for the original build's long: every long-typed value
-// here is std::int32_t, and a text whose number does not fit 32 bits is not a
-// number (see ToLong).
+// Long values are 32 bits wide on every platform (std::int32_t), as the
+// numbers kept in settings and on cards are; a text whose number does not fit
+// 32 bits is not a number (see ToLong).
 
 #include <cstdarg>
 #include <cstdint>

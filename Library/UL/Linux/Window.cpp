@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "UL/Linux/Barrier.h"
 #include "UL/Linux/Controls.h"
@@ -287,6 +288,20 @@ void CWindow::closeEvent(QCloseEvent* event)
     // The window decides for itself; Qt never closes it behind its back.
     event->ignore();
     Guarded([this] { AttemptClose(); });
+}
+
+void CWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // A window laid out for one size is never made larger. A window manager
+    // may still let it go fullscreen (or maximise it) on request; it is then
+    // asked to put the window back as it was, size and place.
+    Qt::WindowStates const larger = Qt::WindowFullScreen | Qt::WindowMaximized;
+    if ((windowState() & larger) && minimumSize() == maximumSize()) {
+        QTimer::singleShot(0, this, [this, larger] { setWindowState(windowState() & ~larger); });
+    }
 }
 
 void CWindow::keyPressEvent(QKeyEvent* event)

@@ -84,6 +84,16 @@ protected:
     void TearDown() override { UL::UninstallQtFactories(); }
 };
 
+// The progress window shown now, or null.
+UL::CProgressWindow* ShownProgressWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<UL::CProgressWindow*>(widget))
+            if (window->isVisible())
+                return window;
+    return nullptr;
+}
+
 QAbstractButton* ButtonNamed(QMessageBox* box, char const* text)
 {
     for (QAbstractButton* button : box->buttons())
@@ -128,7 +138,7 @@ TEST_F(DialogsTest, MessageBoxAnswersTheButtonClickedAndCancelOnEscape)
 }
 
 // A file or folder name that looks like HTML is shown as the characters it
-// is made of, in every text of the box.
+// is made of, in every text of a message box and in the progress text.
 TEST_F(DialogsTest, MessageBoxShowsEveryTextAsPlainText)
 {
     std::string const text = "Cannot read <b>Kick</b> <a href=\"https://example.com/\">here</a>.wav";
@@ -147,10 +157,21 @@ TEST_F(DialogsTest, MessageBoxShowsEveryTextAsPlainText)
         textShown = textShown || label.first == text;
     }
     EXPECT_TRUE(textShown);
+
+    // So does the progress text, which names the file at work.
+    UL::CProgressBar bar;
+    bar.Start();
+    bar.SetText(text);
+    UL::CProgressWindow* const window = ShownProgressWindow();
+    ASSERT_NE(nullptr, window);
+    auto* const caption = window->FindPaneByID<UL::CCaption>(UL::kProgressTextPane);
+    EXPECT_EQ(Qt::PlainText, caption->textFormat());
+    EXPECT_EQ(text, caption->text().toStdString());
+    bar.Stop();
 }
 
-// A dialog of the modal handler and a message box open as dialogs of the
-// window in front, centred on it and wholly on the screen's available area,
+// A dialog of the modal handler, a message box and a progress window open as
+// dialogs of the window in front, centred on it and wholly on the screen's available area,
 // wherever that window stands.
 TEST_F(DialogsTest, DialogsOpenCentredOnTheirWindowAndWhollyOnTheScreen)
 {
@@ -223,6 +244,20 @@ TEST_F(DialogsTest, DialogsOpenCentredOnTheirWindowAndWhollyOnTheScreen)
         if (room) {
             EXPECT_TRUE(centred(frame));
         }
+
+        {
+            UL::CProgressBar bar;
+            bar.Start();
+            UL::CProgressWindow* const progress = ShownProgressWindow();
+            ASSERT_NE(nullptr, progress);
+            settle(progress);
+            EXPECT_EQ(&main, progress->parentWidget());
+            EXPECT_TRUE(fits(progress->frameGeometry()));
+            if (room) {
+                EXPECT_TRUE(centred(progress->frameGeometry()));
+            }
+            bar.Stop();
+        }
         main.hide();
     }
 }
@@ -236,11 +271,7 @@ TEST_F(DialogsTest, CancelPressedDuringAPumpedOperationIsSeen)
     bar.Start();
     ASSERT_TRUE(bar.IsOpen());
 
-    UL::CProgressWindow* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* candidate = dynamic_cast<UL::CProgressWindow*>(widget))
-            if (candidate->isVisible())
-                window = candidate;
+    UL::CProgressWindow* const window = ShownProgressWindow();
     ASSERT_NE(nullptr, window);
     EXPECT_EQ("Importing...", window->GetDescriptor());
     auto* const cancel = window->FindPaneByID<UL::CPushButton>(UL::kProgressCancelPane);
@@ -269,10 +300,8 @@ TEST_F(DialogsTest, ProgressCloseBoxCancelsOnlyTheCancelableForm)
         UL::CProgressBar bar;
         bar.SetCancelable(cancelable);
         bar.Start();
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = dynamic_cast<UL::CProgressWindow*>(widget))
-                if (window->isVisible())
-                    window->close();
+        if (UL::CProgressWindow* const window = ShownProgressWindow())
+            window->close();
         EXPECT_EQ(cancelable, bar.IsCanceled());
         bar.Stop();
     }
