@@ -236,11 +236,12 @@ void AController::RemoveLeftovers(CModel const& card)
     if (GT::RemoveFile(leftover)) {
         SyncDirectoryOf(leftover);
     }
-    // Staged copies (pad-information files, folders never swapped in) and
-    // what was discarded once the card held the new files (a replaced
-    // sample's backup, a replaced folder) are nobody's only copy. Other
-    // hidden items stay: a backup that was never discarded may be the only
-    // copy of a sample.
+    // Staged copies (pad-information files, folders never swapped in), part
+    // copies of files cut off on their way to the card, and what was
+    // discarded once the card held the new files (a replaced sample's
+    // backup, a replaced folder) are nobody's only copy. Other hidden items
+    // stay: a backup that was never discarded may be the only copy of a
+    // sample.
     std::string const samples = GT::CPathSplitter(card.GetSampleInformationFilePathName(), '/').GetDirectoryNameX();
     RemoveStagedAndDiscarded(samples);
     RemoveStagedAndDiscarded(GT::CPathSplitter(samples, '/').GetDirectoryNameX());

@@ -177,7 +177,8 @@ bool RemoveStagedAndDiscarded(std::string const& folder)
     bool removed = false;
     for (std::string const& item : files) {
         std::string const leaf = GT::FileSystemDetail::LeafOf(item);
-        if (HasPrefix(leaf, kStagedPrefix) || HasPrefix(leaf, kDiscardedPrefix)) {
+        if (HasPrefix(leaf, kStagedPrefix) || HasPrefix(leaf, kDiscardedPrefix) ||
+            HasPrefix(leaf, GT::FileSystemDetail::kPartCopyPrefix)) {
             removed = RemoveItem(item) || removed;
         }
     }

@@ -68,8 +68,10 @@ std::string MakeStagedPathName(std::string const& path);
 // not all go.
 bool Discard(std::string const& path);
 
-// Removes the staged and discarded items (see above) directly inside the
-// folder; true when it removed any. For a time when no card operation runs.
+// Removes the staged and discarded items (see above) and the part copies of
+// files written beside their destination (the general tools' copies, cut
+// off midway) directly inside the folder; true when it removed any. For a
+// time when no card operation runs.
 bool RemoveStagedAndDiscarded(std::string const& folder);
 
 // Builds a copy of the folder tree at source in a new staged folder beside

@@ -46,20 +46,33 @@ std::string LeafOf(std::string const& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string TemporarySiblingName(std::string const& folder)
+namespace {
+
+// A hidden name in the folder: the prefix, this process's id, a counter and
+// a time stamp.
+std::string UniqueSiblingName(std::string const& folder, char const* prefix)
 {
     static std::atomic<unsigned> sCounter(0);
     unsigned const count = sCounter.fetch_add(1);
     unsigned const stamp = static_cast<unsigned>(
         std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFu);
-    std::string const name = FormatString(".qx-%ld-%u-%06x.tmp", static_cast<long>(getpid()), count, stamp);
+    std::string const name = FormatString("%s%ld-%u-%06x.tmp", prefix, static_cast<long>(getpid()), count, stamp);
     return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+} // namespace
+
+char const kPartCopyPrefix[] = ".qx-part-";
+
+std::string TemporarySiblingName(std::string const& folder)
+{
+    return UniqueSiblingName(folder, ".qx-");
 }
 
 int CreateTemporaryFile(std::string const& folder, mode_t mode, std::string& path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string const candidate = TemporarySiblingName(folder);
+        std::string const candidate = UniqueSiblingName(folder, kPartCopyPrefix);
         if (!FileFault::Pass(FileFault::eOperationCreate, candidate)) {
             return -1;
         }

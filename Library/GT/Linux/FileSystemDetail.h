@@ -24,8 +24,15 @@ std::string LeafOf(std::string const& path);
 // process's id and a counter in it).
 std::string TemporarySiblingName(std::string const& folder);
 
+// How the names of part copies begin: files being written beside their
+// destination, renamed over it once complete. Such a file is never the only
+// copy of anything, so one left by a process that ended midway may go at any
+// time no copy runs. The names of TemporarySiblingName never begin so.
+extern char const kPartCopyPrefix[];
+
 // Creates a new file beside the others in the folder with the given mode
-// (the umask applies); its path goes to path. -1 on failure.
+// (the umask applies), under a new part copy name; its path goes to path.
+// -1 on failure.
 int CreateTemporaryFile(std::string const& folder, mode_t mode, std::string& path);
 
 // Closes a descriptor at the end of a scope.

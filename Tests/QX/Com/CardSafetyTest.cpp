@@ -80,10 +80,12 @@ COperation const kOperations[] = {
 
 std::string const kLeftover = kSmpl + "/___QX_TEMPORARY_SAMPLE_FILE___";
 std::string const kHiddenBackup = kSmpl + "/.QX-backup";
-// What failed clean-ups leave that is nobody's only copy: a staged
-// pad-information file and a discarded folder of old samples.
+// What failed clean-ups and cut-off copies leave that is nobody's only
+// copy: a staged pad-information file, a discarded folder of old samples
+// and a part copy.
 std::string const kStagedLeftover = kSmpl + "/.qx-staged-1-1-000000.tmp";
 std::string const kDiscardedLeftover = "OSTREL/QX-310MK/.qx-discarded-1-2-000000.tmp";
+std::string const kPartLeftover = kSmpl + "/.qx-part-1-3-000000.tmp";
 
 // Every operation that changes the card is chosen; of the others of one
 // kind on one operand (reads and writes anywhere, changes of the temporary
@@ -95,14 +97,15 @@ std::int64_t const kStride = 4;
 bool IsInRemovableLeftover(std::string const& relative)
 {
     return relative.find("/.qx-staged-") != std::string::npos ||
-           relative.find("/.qx-discarded-") != std::string::npos;
+           relative.find("/.qx-discarded-") != std::string::npos || relative.find("/.qx-part-") != std::string::npos;
 }
 
 // Whether an item is a leftover that selecting the card removes.
 bool IsRemovableLeftover(std::string const& relative)
 {
     std::string const leaf = relative.substr(relative.rfind('/') + 1);
-    return leaf.compare(0, 11, ".qx-staged-") == 0 || leaf.compare(0, 14, ".qx-discarded-") == 0;
+    return leaf.compare(0, 11, ".qx-staged-") == 0 || leaf.compare(0, 14, ".qx-discarded-") == 0 ||
+           leaf.compare(0, 9, ".qx-part-") == 0;
 }
 
 // Items the card operations may leave under their own temporary or backup
@@ -221,6 +224,7 @@ protected:
             QxTest::WriteBytes(mVolume + "/" + kLeftover, std::string(20000, 'l'));
             QxTest::WriteBytes(mVolume + "/" + kHiddenBackup, std::string(100, 'b'));
             QxTest::WriteBytes(mVolume + "/" + kStagedLeftover, std::string(3840, 's'));
+            QxTest::WriteBytes(mVolume + "/" + kPartLeftover, std::string(88000, 'p'));
             std::filesystem::create_directories(mVolume + "/" + kDiscardedLeftover);
             QxTest::WriteBytes(mVolume + "/" + kDiscardedLeftover + "/A0000001.WAV", std::string(600, 'o'));
         }
@@ -287,6 +291,19 @@ protected:
         }
         for (std::string const& left : removableNow) {
             problems.push_back(left + " stays after the card is selected");
+        }
+        // A hidden file that stays is a backup of a file of the old card;
+        // a copy cut off on its way to the card goes.
+        std::set<std::string> oldContents;
+        for (auto const& item : mBefore) {
+            oldContents.insert(item.second);
+        }
+        CTree const now = QxDomainTest::SnapshotTree(mVolume);
+        for (std::string const& item : keptNow) {
+            auto const file = now.find(item);
+            if (file != now.end() && oldContents.count(file->second) == 0) {
+                problems.push_back(item + " (" + file->second + ") stays after the card is selected: a part copy");
+            }
         }
         std::string const mismatch = ModelMismatch(model);
         if (!mismatch.empty()) {

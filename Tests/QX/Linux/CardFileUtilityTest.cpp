@@ -268,6 +268,7 @@ TEST(CardFileUtilityTest, FoldersSwapInAndBackAndOnlyMarkedLeftoversAreCleared)
     ASSERT_EQ(0, rename(back.c_str(), (card + "/.qx-discarded-1").c_str()));
     ASSERT_TRUE(QxTest::WriteFile(card + "/.qx-staged-2", QxTest::ToBytes("pad information")));
     ASSERT_TRUE(QxTest::WriteFile(card + "/.qx-1-2-3.tmp", QxTest::ToBytes("a backup")));
+    ASSERT_TRUE(QxTest::WriteFile(card + "/.qx-part-1-2-4.tmp", QxTest::ToBytes("a copy cut off")));
     ASSERT_TRUE(QX::RemoveStagedAndDiscarded(card));
     EXPECT_EQ((std::vector<std::string>{".qx-1-2-3.tmp", "SMPL"}), QxDomainTest::ListFolder(card));
     EXPECT_FALSE(QX::RemoveStagedAndDiscarded(card));
