@@ -240,8 +240,9 @@ void AController::RemoveLeftovers(CModel const& card)
     // copies of files cut off on their way to the card, and what was
     // discarded once the card held the new files (a replaced sample's
     // backup, a replaced folder) are nobody's only copy. Other hidden items
-    // stay: a backup that was never discarded may be the only copy of a
-    // sample.
+    // stay: a backup that was never discarded (a sample's, or a folder's
+    // from a conversion cut off between its swaps) may be the only copy of
+    // the old card's files.
     std::string const samples = GT::CPathSplitter(card.GetSampleInformationFilePathName(), '/').GetDirectoryNameX();
     RemoveStagedAndDiscarded(samples);
     RemoveStagedAndDiscarded(GT::CPathSplitter(samples, '/').GetDirectoryNameX());

@@ -443,8 +443,10 @@ private:
     // The card's sample folder and pattern folder take the temporary card's
     // ones. Both are built beside the old ones before either is swapped in,
     // and a failure to swap the second swaps the first back: the card ends
-    // old or new as a whole. (Short of room, the samples are replaced in
-    // place and a failure leaves the empty layout.)
+    // old or new as a whole. A swapped-out folder keeps a backup name until
+    // the card is new as a whole, so that a run cut off between the swaps
+    // leaves every old file on the card. (Short of room, the samples are
+    // replaced in place and a failure leaves the empty layout.)
     COutcome SwitchCard()
     {
         std::string const newSamples = mTemporary->GetCurrentVolumeName() + mQx310mk.GetSampleDirectoryPathName();
@@ -464,17 +466,28 @@ private:
         std::string oldSamples;
         std::string oldPatterns;
         if (mInPlace) {
-            // The new patterns only have room once the old samples are gone.
-            bool replaced = ReplaceSamplesInPlace(newSamples, collected, *progress);
-            if (replaced && (!staged.Stage(newPatterns, mPatternFolder, patterns) ||
-                             !SwapInFolder(patterns, mPatternFolder, oldPatterns))) {
-                EmptyTheCard();
-                replaced = false;
+            // The new patterns only have room once the old samples are gone;
+            // they come in before the new pad-information file, which makes
+            // the card the new one: until then the card holds the empty
+            // layout, and the old patterns are kept.
+            bool replaced = ReplaceSamplesInPlace(newSamples, collected, *progress) &&
+                            staged.Stage(newPatterns, mPatternFolder, patterns) &&
+                            SwapInFolder(patterns, mPatternFolder, oldPatterns);
+            if (replaced) {
+                progress->Increase();
+                replaced = GT::CopyFileX(mTemporaryModel.GetSampleInformationFilePathName(),
+                                         mCard.Model().GetSampleInformationFilePathName(), true);
             }
             if (!replaced) {
                 // Once the old samples began to go the card holds the empty
-                // layout, and so does the model.
+                // layout with its old patterns, and so does the model. (The
+                // last copy may have put the new pad-information file in
+                // place before failing to sync: the empty one goes back
+                // before any sample goes.)
                 if (mEmptied) {
+                    std::string back;
+                    if (EmptyTheCard() && !oldPatterns.empty() && SwapInFolder(oldPatterns, mPatternFolder, back))
+                        Discard(back);
                     CModel empty(eTargetQx310mk);
                     empty.mCurrentVolumeName = mCard.GetCurrentVolumeName();
                     empty.mCurrentBankId = 0;
@@ -492,7 +505,8 @@ private:
                 std::string back;
                 if (!SwapInFolder(oldSamples, mSampleFolder, back)) {
                     // Neither the old card nor the new one can be put
-                    // together: the model follows what the card holds.
+                    // together: the model follows what the card holds, and
+                    // the old samples stay under their backup name.
                     ShowNewCard();
                     return COutcome::Failed(eCodeCardConversionFailed);
                 }
@@ -509,7 +523,9 @@ private:
         return COutcome::Done();
     }
 
-    // Removes the staged folders that were not swapped in on every exit.
+    // Removes the staged folders that were not swapped in on every exit. A
+    // folder swapped in has left its staged name, and the folder it
+    // replaced never takes it: what stands there is only ever a copy.
     class CStagedFolders {
     public:
         CStagedFolders() {}
@@ -548,9 +564,9 @@ private:
 
     // Without room beside the old samples: the card first gets a
     // pad-information file in which no pad holds a sample, then loses its
-    // old samples, then gets the new ones and last their pad-information
-    // file. A failure on the way leaves that empty layout, never records
-    // naming missing files.
+    // old samples, then gets the new ones (their pad-information file comes
+    // last, see SwitchCard). A failure on the way is for the caller to turn
+    // into the empty layout, never records naming missing files.
     bool ReplaceSamplesInPlace(std::string const& source, CRecursiveFileCollector const& collected,
                                GT::IProgress& progress)
     {
@@ -570,14 +586,6 @@ private:
             progress.Increase();
             copied = GT::CopyFileX(file, mSampleFolder + file.substr(source.size()), true);
         }
-        if (copied) {
-            progress.Increase();
-            copied = GT::CopyFileX(newInformation, information, true);
-        }
-        // The last copy may have put the new file in place before failing to
-        // sync: the empty one goes back before any sample goes.
-        if (!copied)
-            EmptyTheCard();
         return copied;
     }
 

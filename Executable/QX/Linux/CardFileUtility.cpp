@@ -196,7 +196,23 @@ bool StageFolderCopy(std::string const& source, std::string const& target, std::
 
 bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old)
 {
-    return GT::FileSystemDetail::SwapInDirectory(staged, target, old);
+    // The swap leaves the old folder under the name the new one had. A
+    // staged name goes whenever the card is selected, so the new folder
+    // first takes a backup's name, which nothing removes unasked: until the
+    // caller discards it, the old folder is kept.
+    std::string const incoming = MakeSiblingTemporaryPathName(target);
+    if (!GT::Rename(staged, incoming)) {
+        return false;
+    }
+    if (!GT::FileSystemDetail::SwapInDirectory(incoming, target, old)) {
+        // The folder to swap in (which, swapping back, is the old one) goes
+        // back to its name; where it cannot, it stays under the backup name.
+        if (GT::Rename(incoming, staged)) {
+            SyncDirectoryOf(staged);
+        }
+        return false;
+    }
+    return true;
 }
 
 bool SyncDirectoryOf(std::string const& path)

@@ -51,7 +51,8 @@ std::string GetTemporaryDirectoryName();
 bool Move(std::string const& from, std::string const& to);
 
 // A new name, not in use, in the folder of the path (a hidden name unique to
-// this process), for setting a card file aside while it is replaced.
+// this process), for setting a card file or folder aside while it is
+// replaced: a backup, which selecting the card never removes.
 std::string MakeSiblingTemporaryPathName(std::string const& path);
 
 // A new name, not in use, beside the path for a copy staged to be renamed
@@ -76,9 +77,12 @@ bool RemoveStagedAndDiscarded(std::string const& folder);
 
 // Builds a copy of the folder tree at source in a new staged folder beside
 // target (synced; its path to staged), then puts it in place of target, the
-// old folder keeping a hidden name (to old; empty when there was none).
-// Swapping old in again undoes the swap. False with target as it was and,
-// for staging, nothing left.
+// old folder keeping a hidden backup name that RemoveStagedAndDiscarded
+// leaves alone (to old; empty when there was none): the caller discards it
+// once the card no longer needs it. Swapping old in again undoes the swap.
+// False with target as it was and, for staging, nothing left; a swap that
+// fails leaves the folder to swap in under its name (or, where it cannot go
+// back there, under a backup name).
 bool StageFolderCopy(std::string const& source, std::string const& target, std::string& staged);
 bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old);
 

@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<std::int64_t> sCount(0);
 std::atomic<std::int64_t> sChosen(0);
+std::atomic<std::int64_t> sAlsoChosen(0);
 std::atomic<bool> sInjected(false);
 std::atomic<int> sError(EIO);
 
@@ -42,13 +43,15 @@ bool Private::PassArmed(EOperation operation, char const* path, char const* from
         return true;
     }
     std::int64_t const number = sCount.fetch_add(1) + 1;
-    if (mode == eModeCount) {
+    if (mode == eModeCount || mode == eModeFail) {
         std::lock_guard<std::mutex> const lock(RecordsMutex());
         RecordsList().push_back(CRecord{operation, path != nullptr ? std::string(path) : std::string(),
                                         from != nullptr ? std::string(from) : std::string()});
+    }
+    if (mode == eModeCount) {
         return true;
     }
-    if (number != sChosen.load()) {
+    if (number != sChosen.load() && (mode != eModeFail || number != sAlsoChosen.load())) {
         return true;
     }
     if (mode == eModeExit) {
@@ -70,9 +73,15 @@ void Arm(EMode mode, std::int64_t chosen, int error)
     }
     sCount.store(0);
     sChosen.store(chosen);
+    sAlsoChosen.store(0);
     sInjected.store(false);
     sError.store(error);
     Private::sMode.store(mode, std::memory_order_release);
+}
+
+void AlsoFail(std::int64_t chosen)
+{
+    sAlsoChosen.store(chosen);
 }
 
 void Disarm()

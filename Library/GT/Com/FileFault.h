@@ -93,11 +93,14 @@ inline bool PassRename(std::string const& from, std::string const& to)
 // chosen operation (from 1) matters for eModeFail and eModeExit only; error
 // is the errno a failure leaves.
 void Arm(EMode mode, std::int64_t chosen, int error = EIO);
+// In a failing run, makes one more operation (from 1) fail besides the
+// chosen one: for a failure whose own undoing fails too. Arm clears it.
+void AlsoFail(std::int64_t chosen);
 // Ends a run; the count and the records stay readable.
 void Disarm();
 // Operations seen since the last Arm.
 std::int64_t Count();
-// Operations seen while counting, in order.
+// Operations seen while counting or failing, in order.
 std::vector<CRecord> Records();
 // Whether the chosen operation was reached and made to fail.
 bool HasInjected();

@@ -1,7 +1,9 @@
 // Every card operation, failed at each of its file operations in turn and
 // ended there as a crash would end it: the card must always hold the old or
 // the new pad-information file, and every pad it describes the sample file
-// written for that record.
+// written for that record; it is the old card or the new one as a whole
+// (samples, pad-information file and patterns), or else every file of the
+// old card is still on it.
 //
 // Each operation runs once counting its file operations (through the general
 // tools' fault seam: opens, reads, writes, syncs, renames, removals, folder
@@ -459,8 +461,21 @@ protected:
         // Outside the sample folder: the pattern folder old or new as a
         // whole (only the conversion changes it), nothing else changed.
         CTree const patterns = Below(now, kPtn);
-        if (patterns != Below(mBefore, kPtn) && patterns != Below(mAfter, kPtn)) {
+        bool const oldPatterns = patterns == Below(mBefore, kPtn);
+        bool const newPatterns = patterns == Below(mAfter, kPtn);
+        if (!oldPatterns && !newPatterns) {
             problems.push_back("the pattern folder is neither the old nor the new one");
+        }
+        // One card as a whole, old or new (short of room, the empty layout
+        // once the old samples began to go): the samples and their
+        // pad-information file never with the other card's patterns, unless
+        // every file of the old card is still on it.
+        bool const whole = (old && oldPatterns) || (information == mAfterInformation && newPatterns) || emptied;
+        if (!whole) {
+            std::vector<std::string> const lost = LostOldFiles(now);
+            for (std::size_t i = 0; i < lost.size() && i < 3; ++i) {
+                problems.push_back("the card mixes the old and the new card, and the old " + lost[i] + " is gone");
+            }
         }
         for (auto const& item : mBefore) {
             if (!IsBelow(item.first, kSmpl) && !IsBelow(item.first, kPtn) && !IsInRemovableLeftover(item.first) &&
@@ -469,6 +484,53 @@ protected:
             }
         }
         return problems;
+    }
+
+    // The files of the old card that are no longer on it: neither where
+    // they were nor under a hidden name that selecting the card keeps (a
+    // backup of the file, or of a folder that holds it).
+    std::vector<std::string> LostOldFiles(CTree const& now) const
+    {
+        auto split = [](std::string const& path) {
+            std::vector<std::string> parts;
+            std::istringstream in(path);
+            for (std::string part; std::getline(in, part, '/');) {
+                parts.push_back(part);
+            }
+            return parts;
+        };
+        std::vector<std::string> lost;
+        for (auto const& item : mBefore) {
+            std::string const& path = item.first;
+            if (path.back() == '/' || IsInRemovableLeftover(path)) {
+                continue;
+            }
+            auto const there = now.find(path);
+            bool kept = there != now.end() && there->second == item.second;
+            std::vector<std::string> const parts = split(path);
+            for (auto candidate = now.begin(); !kept && candidate != now.end(); ++candidate) {
+                if (candidate->second != item.second) {
+                    continue;
+                }
+                std::vector<std::string> const moved = split(candidate->first);
+                if (moved.size() != parts.size() || IsInRemovableLeftover(candidate->first)) {
+                    continue;
+                }
+                std::size_t renamed = 0;
+                bool hidden = true;
+                for (std::size_t i = 0; i < parts.size(); ++i) {
+                    if (moved[i] != parts[i]) {
+                        ++renamed;
+                        hidden = moved[i][0] == '.';
+                    }
+                }
+                kept = renamed == 1 && hidden;
+            }
+            if (!kept) {
+                lost.push_back(path);
+            }
+        }
+        return lost;
     }
 
     static bool IsEmptyRecord(std::string const& record)

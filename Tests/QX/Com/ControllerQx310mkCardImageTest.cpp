@@ -736,6 +736,76 @@ TEST_F(ControllerQx310mkCardImageTest, AFailingFileOperationLeavesTheCardOldOrNe
     }
 }
 
+// When the new pattern folder cannot be swapped in and the old sample
+// folder cannot be swapped back either, the card keeps the new samples, and
+// nothing removes the old ones: they stay on the card under a hidden name
+// that selecting the card leaves alone.
+TEST_F(ControllerQx310mkCardImageTest, AFailedSwapBackKeepsTheOldSamplesOnTheCard)
+{
+    MakeSmallSourceCard();
+    MakeTargetCard(mTargetVolume);
+    std::string const card = mTargetVolume + "/OSTREL/QX-310MK";
+    CTree const oldSamples = QxTest::SnapshotTree(card + "/SMPL");
+    std::string const pristine = mWork.File("pristine");
+    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
+    auto const fresh = [&]() {
+        std::filesystem::remove_all(mTargetVolume);
+        std::filesystem::copy(pristine, mTargetVolume, std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    };
+    // The number of the first rename onto the folder from the operation
+    // after, 0 when there is none.
+    auto const swapOf = [](std::string const& folder, std::int64_t after) {
+        std::vector<GT::FileFault::CRecord> const records = GT::FileFault::Records();
+        for (std::size_t i = static_cast<std::size_t>(after); i < records.size(); ++i) {
+            if (records[i].mOperation == GT::FileFault::eOperationRename && records[i].mPath == folder)
+                return static_cast<std::int64_t>(i + 1);
+        }
+        return std::int64_t(0);
+    };
+    std::int64_t patternSwap = 0;
+    // Every run starts alike: the card fresh, the private temporary folder
+    // made (the first run to ask for it would make it).
+    ASSERT_FALSE(GT::GetTemporaryDirectoryName().empty());
+    fresh();
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+        patternSwap = swapOf(card + "/PTN", 0);
+    }
+    ASSERT_GT(patternSwap, 0);
+    // That swap failing, the sample folder is swapped back.
+    fresh();
+    std::int64_t swapBack = 0;
+    {
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, patternSwap);
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
+        swapBack = swapOf(card + "/SMPL", patternSwap);
+    }
+    ASSERT_GT(swapBack, 0);
+    EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/SMPL"));
+
+    // Both failing.
+    fresh();
+    {
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, patternSwap);
+        GT::FileFault::AlsoFail(swapBack);
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
+        EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardConversionFailed)},
+                  errors.Texts());
+    }
+    EXPECT_NE(oldSamples, QxTest::SnapshotTree(card + "/SMPL"));
+    ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    std::vector<std::string> kept;
+    for (std::string const& name : QxDomainTest::ListFolder(card)) {
+        if (name[0] == '.' && QxTest::SnapshotTree(card + "/" + name) == oldSamples)
+            kept.push_back(name);
+    }
+    EXPECT_EQ(1u, kept.size()) << "the old samples are not on the card";
+}
+
 // Where the card only has room once its old contents are gone, a failure
 // leaves the sample folder old, new, or an empty layout whose
 // pad-information file names no sample; never records naming missing files.
