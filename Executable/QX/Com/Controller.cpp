@@ -56,10 +56,10 @@ AController::CTemporaryFileJanitor::CTemporaryFileJanitor() {}
 
 AController::CTemporaryFileJanitor::~CTemporaryFileJanitor()
 {
+    // Removed without asking first whether they are there: a question that
+    // fails would leave them behind.
     for (std::string const& path : mPaths) {
-        if (GT::IsFileValid(path)) {
-            GT::RemoveFile(path);
-        }
+        GT::RemoveFile(path);
     }
 }
 
@@ -356,9 +356,15 @@ AController::CPeekResult AController::PeekWave(std::string const& path, bool& re
     readFailed = false;
     CPeekResult const none{boost::shared_ptr<SL::IWave>(), SL::CWaveFileFormat()};
     // Only a regular file can hold a wave; opening a pipe or a device would
-    // wait or read without end.
+    // wait or read without end. A file whose status cannot be read is no
+    // refused file: its reading failed.
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    GT::EItemStatus const found = GT::QueryItem(path, status, true);
+    if (found == GT::eItemUnreadable) {
+        readFailed = true;
+        return none;
+    }
+    if (found == GT::eItemAbsent || !S_ISREG(status.st_mode)) {
         return none;
     }
     boost::shared_ptr<std::istream> const stream = SL::CFileDataSource(path, false).CreateInputStream();

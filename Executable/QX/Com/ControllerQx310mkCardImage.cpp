@@ -60,12 +60,16 @@ bool GetAllocatedFileSize(std::string const& path, std::int64_t& size)
 // one included.
 class CRecursiveFileCollector {
 public:
-    // False when a folder of the tree could not be listed: the lists are
-    // then incomplete. A missing top folder (or a link there) is an empty
-    // tree.
+    // False when a folder of the tree could not be listed, or the top
+    // folder's status could not be read: the lists are then incomplete. A
+    // missing top folder (or a link there) is an empty tree.
     bool Collect(std::string const& folder)
     {
-        if (!IsRealDirectory(folder))
+        struct stat status;
+        GT::EItemStatus const found = GT::QueryItem(folder, status, false);
+        if (found == GT::eItemUnreadable)
+            return false;
+        if (found == GT::eItemAbsent || !S_ISDIR(status.st_mode))
             return true;
         std::vector<std::string> folders;
         std::vector<std::string> files;

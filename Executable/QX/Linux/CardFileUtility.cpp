@@ -220,7 +220,7 @@ bool IsWritable(std::string const&)
 bool IsRealDirectory(std::string const& path)
 {
     struct stat status;
-    return !path.empty() && lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return GT::QueryItem(path, status, false) == GT::eItemPresent && S_ISDIR(status.st_mode);
 }
 
 bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string& contents)
@@ -258,11 +258,14 @@ CCardFileReplacer::~CCardFileReplacer()
 
 bool CCardFileReplacer::SetAside(std::string const& path)
 {
+    // Only a file that is surely not there needs no setting aside; one whose
+    // status cannot be read may be there and would stay beside the new one.
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0) {
+    GT::EItemStatus const found = GT::QueryItem(path, status, false);
+    if (found == GT::eItemAbsent) {
         return true;
     }
-    if (S_ISDIR(status.st_mode)) {
+    if (found == GT::eItemUnreadable || S_ISDIR(status.st_mode)) {
         return false;
     }
     CStep step;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -58,6 +59,13 @@ ssize_t ReadSome(int descriptor, char* data, std::size_t size, std::string const
 // Writes every byte to the file at path, retrying after interruptions.
 // Passes the fault seam as a write.
 bool WriteAll(int descriptor, char const* data, std::size_t size, std::string const& path);
+
+// The status of the item name inside the open folder (fstatat(2), a link
+// never followed) and of an open file (fstat(2)), each passing the fault seam
+// as a status query first; path names the item for the seam. 0 or -1 with
+// errno, as the calls answer.
+int StatusAt(int folder, char const* name, std::string const& path, struct stat& status);
+int StatusOfOpen(int descriptor, std::string const& path, struct stat& status);
 
 // Opens a file for reading without blocking on a pipe or a device and keeps
 // it only when it is a regular file; -1 otherwise. Passes the fault seam as

@@ -585,8 +585,8 @@ TEST_F(ControllerQx310mkCardImageTest, WhateverStandsAtTheWorkingFolderNameIsCle
 
 // Runs the conversion once counting the file operations, then once more for
 // every operation on the card from the first one that changes it (reads and
-// queries before it pass), or with reads set for every read and listing
-// wherever it happens, with that operation failing, each time on a fresh
+// queries before it pass), or with reads set for every read, listing and
+// status query wherever it happens, with that operation failing, each time on a fresh
 // copy of the card. The outcomes are checked by the caller.
 class CFaultSweep {
 public:
@@ -632,7 +632,8 @@ public:
             first = 0;
         for (std::size_t i = first; i < records.size(); ++i) {
             GT::FileFault::EOperation const kind = records[i].mOperation;
-            bool const read = kind == GT::FileFault::eOperationRead || kind == GT::FileFault::eOperationList;
+            bool const read = kind == GT::FileFault::eOperationRead || kind == GT::FileFault::eOperationList
+                || kind == GT::FileFault::eOperationStatus || kind == GT::FileFault::eOperationStatusOpen;
             if (reads ? !read : !IsOnCard(records[i], volume))
                 continue;
             fresh();
@@ -708,10 +709,12 @@ void ExpectEachFailureLeavesTheCardOldOrNew(std::string const& volume, std::stri
             EXPECT_EQ(outcome.mErrors.end(), std::find(outcome.mErrors.begin(), outcome.mErrors.end(), refused));
         }
         // Nothing half-made is left beside the folders, unless what failed
-        // was the removal of a replaced folder (which then stays, hidden);
-        // that goes when the card is next selected.
+        // was the removal of a replaced folder (a removal, a listing or a
+        // status query inside it: the folder then stays, hidden); that goes
+        // when the card is next selected.
         GT::FileFault::EOperation const kind = outcome.mFailed.mOperation;
-        if (kind != GT::FileFault::eOperationRemove && kind != GT::FileFault::eOperationList) {
+        if (kind != GT::FileFault::eOperationRemove && kind != GT::FileFault::eOperationList
+            && kind != GT::FileFault::eOperationStatus) {
             EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBeside);
         }
         EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBesideSelected);
