@@ -333,9 +333,12 @@ bool AController::Delete(std::int32_t pad)
     // The card describes the pad as empty from here on: the deletion is
     // done whatever the folder sync and the removals answer.
     SyncDirectoryOf(information);
+    // A sample whose status cannot be read may be there: it is discarded
+    // all the same.
     for (std::string const& sample : samples) {
         struct stat status;
-        if (lstat(sample.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+        GT::EItemStatus const found = GT::QueryItem(sample, status, false);
+        if (found == GT::eItemUnreadable || (found == GT::eItemPresent && !S_ISDIR(status.st_mode))) {
             Discard(sample);
         }
     }
@@ -513,6 +516,10 @@ std::int32_t AController::CopyOntoCard(std::vector<std::string> const& files, GT
 
 bool AController::KludgeCopyFile(std::string const& source, std::string const& destination)
 {
+    // No name could be had for the destination.
+    if (destination.empty()) {
+        return false;
+    }
     for (std::int32_t attempt = 1; attempt <= mCopyAttempts; ++attempt) {
         if (mCopyFile(source, destination, true)) {
             return true;

@@ -60,7 +60,7 @@ FVolumeFreeSpaceSource SetVolumeFreeSpaceSource(FVolumeFreeSpaceSource const& so
 bool CopyFileWithProgress(std::string const& source, std::string const& destination, GT::IProgress& progress)
 {
     struct stat status;
-    if (stat(source.c_str(), &status) != 0) {
+    if (GT::QueryItem(source, status, true) != GT::eItemPresent) {
         return false;
     }
     std::int64_t const size = status.st_size;
@@ -114,8 +114,9 @@ std::string MakeSiblingTemporaryPathName(std::string const& path)
     struct stat status;
     for (;;) {
         std::string const candidate = GT::FileSystemDetail::TemporarySiblingName(folder);
-        if (lstat(candidate.c_str(), &status) != 0) {
-            return candidate;
+        GT::EItemStatus const found = GT::QueryItem(candidate, status, false);
+        if (found != GT::eItemPresent) {
+            return found == GT::eItemAbsent ? candidate : std::string();
         }
     }
 }
@@ -134,8 +135,9 @@ std::string MakeMarkedSiblingName(std::string const& path, char const* prefix)
         // The general sibling name without its leading ".qx-".
         std::string const leaf = GT::FileSystemDetail::LeafOf(GT::FileSystemDetail::TemporarySiblingName(folder));
         std::string const candidate = (folder == "/" ? "" : folder) + "/" + prefix + leaf.substr(4);
-        if (lstat(candidate.c_str(), &status) != 0) {
-            return candidate;
+        GT::EItemStatus const found = GT::QueryItem(candidate, status, false);
+        if (found != GT::eItemPresent) {
+            return found == GT::eItemAbsent ? candidate : std::string();
         }
     }
 }
@@ -190,7 +192,7 @@ bool RemoveStagedAndDiscarded(std::string const& folder)
 bool StageFolderCopy(std::string const& source, std::string const& target, std::string& staged)
 {
     staged = MakeStagedPathName(target);
-    return GT::FileSystemDetail::StageDirectoryCopy(source, target, staged);
+    return !staged.empty() && GT::FileSystemDetail::StageDirectoryCopy(source, target, staged);
 }
 
 bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old)
