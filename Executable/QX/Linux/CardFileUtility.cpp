@@ -277,23 +277,27 @@ bool CCardFileReplacer::SetAside(std::string const& path)
         return false;
     }
     mSteps.push_back(step);
-    SyncDirectoryOf(path);
-    return true;
+    // A set-aside that is not durable fails; the step stays recorded, so
+    // that undoing puts the file back.
+    return SyncDirectoryOf(path);
 }
 
 bool CCardFileReplacer::Install(std::string const& from, std::string const& to)
 {
     std::size_t const before = mSteps.size();
-    if (!SetAside(to)) {
-        return false;
-    }
-    if (!GT::Rename(from, to)) {
-        // Put back what this call set aside.
+    // Puts back what this call set aside.
+    auto putBack = [&]() {
         if (mSteps.size() > before && GT::Rename(mSteps.back().mBackup, mSteps.back().mTo)) {
             mSteps.pop_back();
         }
         SyncDirectoryOf(to);
         return false;
+    };
+    if (!SetAside(to)) {
+        return putBack();
+    }
+    if (!GT::Rename(from, to)) {
+        return putBack();
     }
     CStep step;
     step.mFrom = from;

@@ -142,9 +142,10 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
 bool StageDirectoryCopy(std::string const& source, std::string const& target, std::string& staged);
 // Puts the staged folder at target: exchanged with the folder there in one
 // step where the file system can, else the old one moved aside and the
-// staged one moved in. The old folder's name afterwards goes to old (empty
-// when there was none); calling it again with that name puts the old
-// folder back. False with target as it was.
+// staged one moved in, then the folder synced. The old folder's name
+// afterwards goes to old (empty when there was none); calling it again with
+// that name puts the old folder back. False with target as it was and the
+// staged folder under its name (a swap whose sync fails is undone).
 bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old);
 
 // The file operations of the layer, each passing the fault seam

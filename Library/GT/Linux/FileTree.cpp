@@ -477,8 +477,33 @@ bool SwapInDirectory(std::string const& staged, std::string const& target, std::
         }
         old = aside;
     }
+    if (SyncDirectory(folder)) {
+        return true;
+    }
+    // A swap that is not durable fails: it is undone, the staged copy back
+    // under its name. Should the undoing fail, the swap stands and counts as
+    // made (the old folder under old).
+    if (old.empty()) {
+        if (!RenameItem(target, staged)) {
+            return true;
+        }
+    } else if (old == staged) {
+        if (!FileFault::PassRename(staged, target)
+            || renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+            return true;
+        }
+    } else {
+        if (!RenameItem(target, staged)) {
+            return true;
+        }
+        if (!RenameItem(old, target)) {
+            RenameItem(staged, target);
+            return true;
+        }
+    }
+    old.clear();
     SyncDirectory(folder);
-    return true;
+    return false;
 }
 
 ECopyResult CopyRegularFile(std::string const& source, std::string const& destination, CCopyRequest const& request)
