@@ -156,7 +156,8 @@ bool Rename(std::string const& oldName, std::string const& newName);
 // exists. With allowAccessAll every folder it creates gets mode 0777.
 bool MakeDirectory(std::string const& name, bool allowAccessAll);
 // Copies one file to copyFileName, whose folder must exist, replacing a file
-// of that name through a synced temporary sibling and a rename.
+// of that name through a synced temporary sibling and a rename. On failure
+// errno is the error of the step that failed (not of the clean-up after it).
 bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, bool allowAccessAll);
 // Copies a folder tree to copyName, whose parent must exist. An existing
 // folder there is replaced only once the whole copy is complete, and kept

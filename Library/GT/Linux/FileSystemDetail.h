@@ -127,6 +127,8 @@ struct CCopyRequest {
     boost::function<bool(std::int64_t copied, bool finished)> mStep;
 };
 
+// A failed copy leaves errno at the error of the step that failed, whatever
+// its clean-up met.
 ECopyResult CopyRegularFile(std::string const& source, std::string const& destination, CCopyRequest const& request);
 
 // ---- A folder tree replaced as a whole -----------------------------------

@@ -545,12 +545,16 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
     if (!output.IsValid()) {
         return eCopyFailed;
     }
-    // Through a sibling, nothing but the destination may remain.
+    // Through a sibling, nothing but the destination may remain. The error
+    // of the step that failed is kept as a value and is errno again once
+    // the clean-up, which may change errno, is over.
     auto abandon = [&](ECopyResult result) {
+        int const error = errno;
         if (!inPlace) {
             output.Close();
             RemoveItem(written);
         }
+        errno = error;
         return result;
     };
 
@@ -573,7 +577,9 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
         return abandon(eCopyFailed);
     }
     if (!inPlace && !RenameItem(written, destination)) {
+        int const error = errno;
         RemoveItem(written);
+        errno = error;
         return eCopyFailed;
     }
     return SyncDirectory(folder) ? eCopyDone : eCopyFailed;
