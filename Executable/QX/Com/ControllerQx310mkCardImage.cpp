@@ -107,7 +107,8 @@ public:
     std::vector<std::string> mFiles;
 };
 
-// Deletes a folder tree bottom up; the first failure ends it. Links inside
+// Deletes a folder tree bottom up; the first failure (a folder that cannot
+// be listed included) ends it. Links inside
 // are removed themselves, never followed; a link in place of the folder is
 // not deleted through.
 class CRecursiveFileDeleter {
@@ -120,7 +121,10 @@ public:
         }
         std::vector<std::string> folders;
         std::vector<std::string> files;
-        GT::ScanDirectory(folder, folders, files);
+        if (!GT::ScanDirectory(folder, folders, files)) {
+            TRACE("failed to delete: %s\n", folder.c_str());
+            return false;
+        }
         for (std::string const& child : folders) {
             if (!Delete(child))
                 return false;
