@@ -225,6 +225,9 @@ TEST_F(ControllerTest, AFailingFileOperationLeavesTheDeletionDoneOrUndone)
     CTree const before = SnapshotTree(mVolume.Path());
     std::vector<GT::FileFault::CRecord> records;
     restore();
+    // Every run starts with the private temporary folder made, as the
+    // counting run would otherwise make it and the failing runs not.
+    ASSERT_FALSE(QX::GetTemporaryDirectoryName().empty());
     {
         GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
         ASSERT_TRUE(mController.Delete(2));
