@@ -108,9 +108,8 @@ public:
 };
 
 // Deletes a folder tree bottom up; the first failure (a folder that cannot
-// be listed included) ends it. Links inside
-// are removed themselves, never followed; a link in place of the folder is
-// not deleted through.
+// be listed included) ends it. Links inside are removed themselves, never
+// followed; a link in place of the folder is not deleted through.
 class CRecursiveFileDeleter {
 public:
     bool Delete(std::string const& folder)

@@ -53,7 +53,8 @@ TEST(FileFaultTest, CountsNothingWhileDisarmedAndRecordsTheStepsOfAnAtomicReplac
     CScratchFolder scratch;
     WriteFile(scratch / "new", "new");
     WriteFile(scratch / "card", "old");
-    FileFault::Disarm();
+    // Off from a count of 0, whatever an earlier test left counted.
+    FileFault::Arm(FileFault::eModeOff, 0);
     ASSERT_TRUE(CopyFileX(scratch / "new", scratch / "card", false));
     EXPECT_EQ(0, FileFault::Count());
 
