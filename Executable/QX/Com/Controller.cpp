@@ -56,10 +56,10 @@ AController::CTemporaryFileJanitor::CTemporaryFileJanitor() {}
 
 AController::CTemporaryFileJanitor::~CTemporaryFileJanitor()
 {
+    // Removed without asking first whether they are there: a question that
+    // fails would leave them behind.
     for (std::string const& path : mPaths) {
-        if (GT::IsFileValid(path)) {
-            GT::RemoveFile(path);
-        }
+        GT::RemoveFile(path);
     }
 }
 
@@ -335,9 +335,12 @@ bool AController::Delete(std::int32_t pad)
     // The card describes the pad as empty from here on: the deletion is
     // done whatever the folder sync and the removals answer.
     SyncDirectoryOf(information);
+    // A sample whose status cannot be read may be there: it is discarded
+    // all the same.
     for (std::string const& sample : samples) {
         struct stat status;
-        if (lstat(sample.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+        GT::EItemStatus const found = GT::QueryItem(sample, status, false);
+        if (found == GT::eItemUnreadable || (found == GT::eItemPresent && !S_ISDIR(status.st_mode))) {
             Discard(sample);
         }
     }
@@ -358,9 +361,15 @@ AController::CPeekResult AController::PeekWave(std::string const& path, bool& re
     readFailed = false;
     CPeekResult const none{boost::shared_ptr<SL::IWave>(), SL::CWaveFileFormat()};
     // Only a regular file can hold a wave; opening a pipe or a device would
-    // wait or read without end.
+    // wait or read without end. A file whose status cannot be read is no
+    // refused file: its reading failed.
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    GT::EItemStatus const found = GT::QueryItem(path, status, true);
+    if (found == GT::eItemUnreadable) {
+        readFailed = true;
+        return none;
+    }
+    if (found == GT::eItemAbsent || !S_ISREG(status.st_mode)) {
         return none;
     }
     boost::shared_ptr<std::istream> const stream = SL::CFileDataSource(path, false).CreateInputStream();
@@ -509,6 +518,10 @@ std::int32_t AController::CopyOntoCard(std::vector<std::string> const& files, GT
 
 bool AController::KludgeCopyFile(std::string const& source, std::string const& destination)
 {
+    // No name could be had for the destination.
+    if (destination.empty()) {
+        return false;
+    }
     for (std::int32_t attempt = 1; attempt <= mCopyAttempts; ++attempt) {
         if (mCopyFile(source, destination, true)) {
             return true;

@@ -44,14 +44,18 @@ char const* const kCardDirectoryName = "qx310mk";
 char const* const kCardFolderName = "OSTREL";
 
 // The bytes a removal gives back: only a real file counts, a link planted on
-// the card is neither followed nor measured.
+// the card is neither followed nor measured (0). False when the status
+// cannot be read.
 bool GetAllocatedFileSize(std::string const& path, std::int64_t& size)
 {
+    size = 0;
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_blocks < 0)
+    GT::EItemStatus const found = GT::QueryItem(path, status, false);
+    if (found == GT::eItemUnreadable)
         return false;
-    // st_blocks counts 512-byte units whatever the file system's block.
-    size = static_cast<std::int64_t>(status.st_blocks) * 512;
+    if (found == GT::eItemPresent && S_ISREG(status.st_mode) && status.st_blocks > 0)
+        // st_blocks counts 512-byte units whatever the file system's block.
+        size = static_cast<std::int64_t>(status.st_blocks) * 512;
     return true;
 }
 
@@ -60,12 +64,16 @@ bool GetAllocatedFileSize(std::string const& path, std::int64_t& size)
 // one included.
 class CRecursiveFileCollector {
 public:
-    // False when a folder of the tree could not be listed: the lists are
-    // then incomplete. A missing top folder (or a link there) is an empty
-    // tree.
+    // False when a folder of the tree could not be listed, or the top
+    // folder's status could not be read: the lists are then incomplete. A
+    // missing top folder (or a link there) is an empty tree.
     bool Collect(std::string const& folder)
     {
-        if (!IsRealDirectory(folder))
+        struct stat status;
+        GT::EItemStatus const found = GT::QueryItem(folder, status, false);
+        if (found == GT::eItemUnreadable)
+            return false;
+        if (found == GT::eItemAbsent || !S_ISDIR(status.st_mode))
             return true;
         std::vector<std::string> folders;
         std::vector<std::string> files;
@@ -79,25 +87,29 @@ public:
         return collected;
     }
 
-    // What removing the files would give back, leaving out one of them.
-    std::int64_t ComputeAllocatedByteSize(std::string const& except) const
+    // What removing the files would give back, leaving out one of them;
+    // false when a file's size cannot be read.
+    bool ComputeAllocatedByteSize(std::string const& except, std::int64_t& total) const
     {
-        std::int64_t total = 0;
+        total = 0;
         for (std::string const& file : mFiles) {
             std::int64_t size = 0;
-            if (file != except && GetAllocatedFileSize(file, size))
-                total += size;
+            if (file == except)
+                continue;
+            if (!GetAllocatedFileSize(file, size))
+                return false;
+            total += size;
         }
-        return total;
+        return true;
     }
 
     std::vector<std::string> mFolders;
     std::vector<std::string> mFiles;
 };
 
-// Deletes a folder tree bottom up; the first failure ends it. Links inside
-// are removed themselves, never followed; a link in place of the folder is
-// not deleted through.
+// Deletes a folder tree bottom up; the first failure (a folder that cannot
+// be listed included) ends it. Links inside are removed themselves, never
+// followed; a link in place of the folder is not deleted through.
 class CRecursiveFileDeleter {
 public:
     bool Delete(std::string const& folder)
@@ -108,7 +120,10 @@ public:
         }
         std::vector<std::string> folders;
         std::vector<std::string> files;
-        GT::ScanDirectory(folder, folders, files);
+        if (!GT::ScanDirectory(folder, folders, files)) {
+            TRACE("failed to delete: %s\n", folder.c_str());
+            return false;
+        }
         for (std::string const& child : folders) {
             if (!Delete(child))
                 return false;
@@ -167,8 +182,9 @@ std::string ToDestinationPatternName(std::string pattern, std::int32_t number)
 bool ClearWorkingFolder(std::string const& folder)
 {
     struct stat status;
-    if (lstat(folder.c_str(), &status) != 0)
-        return errno == ENOENT;
+    GT::EItemStatus const found = GT::QueryItem(folder, status, false);
+    if (found != GT::eItemPresent)
+        return found == GT::eItemAbsent;
     if (S_ISDIR(status.st_mode))
         return CRecursiveFileDeleter().Delete(folder);
     return GT::RemoveFile(folder);
@@ -301,11 +317,17 @@ private:
                         mSource->ComputeExportedWaveByteSize(bank, pad, SL::CWaveFileFormat::FormAiff));
             }
         }
+        // A pattern file gone since it was found adds nothing; one whose size
+        // cannot be read fails the conversion rather than being left out of
+        // the count.
         std::vector<std::int64_t> patterns;
         for (CPatternFileDetector::CFile const& pattern : mPatterns) {
-            std::int64_t size = 0;
-            if (GT::GetFileSize(pattern.mPathName, size))
-                patterns.push_back(size);
+            struct stat status;
+            GT::EItemStatus const found = GT::QueryItem(pattern.mPathName, status, true);
+            if (found == GT::eItemUnreadable)
+                return COutcome::Failed(eCodeCardConversionFailed);
+            if (found == GT::eItemPresent && !S_ISDIR(status.st_mode))
+                patterns.push_back(static_cast<std::int64_t>(status.st_size));
         }
         std::int64_t const information = mQx310mk.GetSampleInformationFileByteSize();
 
@@ -327,9 +349,10 @@ private:
         // copy written beside it, and the pattern folder by one built beside
         // it, so neither counts as given back.
         CRecursiveFileCollector replaced;
-        if (!replaced.Collect(mSampleFolder))
+        std::int64_t givenBack = 0;
+        if (!replaced.Collect(mSampleFolder) ||
+            !replaced.ComputeAllocatedByteSize(mCard.Model().GetSampleInformationFilePathName(), givenBack))
             return COutcome::Failed(eCodeCardConversionFailed);
-        std::int64_t const givenBack = replaced.ComputeAllocatedByteSize(mCard.Model().GetSampleInformationFilePathName());
         if (free < needed && (free < cardInformation || free + givenBack < needed))
             return COutcome::Failed(eCodeCardFull);
         mInPlace = free < needed;

@@ -20,8 +20,13 @@ bool CPatternFileDetector::Detect(std::string const& volume, std::vector<CFile>&
     std::string const folder = GT::CPathSplitter(pattern, '/').GetDirectoryName();
     std::vector<std::string> folders;
     std::vector<std::string> files;
-    if (!GT::ScanDirectory(folder, folders, files))
-        return !GT::IsDirectoryValid(folder);
+    if (!GT::ScanDirectory(folder, folders, files)) {
+        // No folder there holds no pattern; a folder that cannot be listed,
+        // or whose status cannot be read, may hold some.
+        struct stat status;
+        GT::EItemStatus const found = GT::QueryItem(folder, status, true);
+        return found == GT::eItemAbsent || (found == GT::eItemPresent && !S_ISDIR(status.st_mode));
+    }
     for (std::string const& file : files) {
         if (file.size() != pattern.size())
             continue;

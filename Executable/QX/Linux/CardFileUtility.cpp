@@ -60,7 +60,7 @@ FVolumeFreeSpaceSource SetVolumeFreeSpaceSource(FVolumeFreeSpaceSource const& so
 bool CopyFileWithProgress(std::string const& source, std::string const& destination, GT::IProgress& progress)
 {
     struct stat status;
-    if (stat(source.c_str(), &status) != 0) {
+    if (GT::QueryItem(source, status, true) != GT::eItemPresent) {
         return false;
     }
     std::int64_t const size = status.st_size;
@@ -114,8 +114,9 @@ std::string MakeSiblingTemporaryPathName(std::string const& path)
     struct stat status;
     for (;;) {
         std::string const candidate = GT::FileSystemDetail::TemporarySiblingName(folder);
-        if (lstat(candidate.c_str(), &status) != 0) {
-            return candidate;
+        GT::EItemStatus const found = GT::QueryItem(candidate, status, false);
+        if (found != GT::eItemPresent) {
+            return found == GT::eItemAbsent ? candidate : std::string();
         }
     }
 }
@@ -134,8 +135,9 @@ std::string MakeMarkedSiblingName(std::string const& path, char const* prefix)
         // The general sibling name without its leading ".qx-".
         std::string const leaf = GT::FileSystemDetail::LeafOf(GT::FileSystemDetail::TemporarySiblingName(folder));
         std::string const candidate = (folder == "/" ? "" : folder) + "/" + prefix + leaf.substr(4);
-        if (lstat(candidate.c_str(), &status) != 0) {
-            return candidate;
+        GT::EItemStatus const found = GT::QueryItem(candidate, status, false);
+        if (found != GT::eItemPresent) {
+            return found == GT::eItemAbsent ? candidate : std::string();
         }
     }
 }
@@ -191,7 +193,7 @@ bool RemoveStagedAndDiscarded(std::string const& folder)
 bool StageFolderCopy(std::string const& source, std::string const& target, std::string& staged)
 {
     staged = MakeStagedPathName(target);
-    return GT::FileSystemDetail::StageDirectoryCopy(source, target, staged);
+    return !staged.empty() && GT::FileSystemDetail::StageDirectoryCopy(source, target, staged);
 }
 
 bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old)
@@ -201,7 +203,7 @@ bool SwapInFolder(std::string const& staged, std::string const& target, std::str
     // first takes a backup's name, which nothing removes unasked: until the
     // caller discards it, the old folder is kept.
     std::string const incoming = MakeSiblingTemporaryPathName(target);
-    if (!GT::Rename(staged, incoming)) {
+    if (incoming.empty() || !GT::Rename(staged, incoming)) {
         return false;
     }
     if (!GT::FileSystemDetail::SwapInDirectory(incoming, target, old)) {
@@ -237,7 +239,7 @@ bool IsWritable(std::string const&)
 bool IsRealDirectory(std::string const& path)
 {
     struct stat status;
-    return !path.empty() && lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return GT::QueryItem(path, status, false) == GT::eItemPresent && S_ISDIR(status.st_mode);
 }
 
 bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string& contents)
@@ -275,11 +277,14 @@ CCardFileReplacer::~CCardFileReplacer()
 
 bool CCardFileReplacer::SetAside(std::string const& path)
 {
+    // Only a file that is surely not there needs no setting aside; one whose
+    // status cannot be read may be there and would stay beside the new one.
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0) {
+    GT::EItemStatus const found = GT::QueryItem(path, status, false);
+    if (found == GT::eItemAbsent) {
         return true;
     }
-    if (S_ISDIR(status.st_mode)) {
+    if (found == GT::eItemUnreadable || S_ISDIR(status.st_mode)) {
         return false;
     }
     CStep step;
@@ -289,23 +294,27 @@ bool CCardFileReplacer::SetAside(std::string const& path)
         return false;
     }
     mSteps.push_back(step);
-    SyncDirectoryOf(path);
-    return true;
+    // A set-aside that is not durable fails; the step stays recorded, so
+    // that undoing puts the file back.
+    return SyncDirectoryOf(path);
 }
 
 bool CCardFileReplacer::Install(std::string const& from, std::string const& to)
 {
     std::size_t const before = mSteps.size();
-    if (!SetAside(to)) {
-        return false;
-    }
-    if (!GT::Rename(from, to)) {
-        // Put back what this call set aside.
+    // Puts back what this call set aside.
+    auto putBack = [&]() {
         if (mSteps.size() > before && GT::Rename(mSteps.back().mBackup, mSteps.back().mTo)) {
             mSteps.pop_back();
         }
         SyncDirectoryOf(to);
         return false;
+    };
+    if (!SetAside(to)) {
+        return putBack();
+    }
+    if (!GT::Rename(from, to)) {
+        return putBack();
     }
     CStep step;
     step.mFrom = from;

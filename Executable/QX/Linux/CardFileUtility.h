@@ -52,13 +52,14 @@ bool Move(std::string const& from, std::string const& to);
 
 // A new name, not in use, in the folder of the path (a hidden name unique to
 // this process), for setting a card file or folder aside while it is
-// replaced: a backup, which selecting the card never removes.
+// replaced: a backup, which selecting the card never removes. Empty when
+// whether a name is in use cannot be asked.
 std::string MakeSiblingTemporaryPathName(std::string const& path);
 
 // A new name, not in use, beside the path for a copy staged to be renamed
 // over it (a pad-information file): such a copy is never the only copy of
 // anything, so a staged item left behind may go at any time no card
-// operation runs.
+// operation runs. Empty when whether a name is in use cannot be asked.
 std::string MakeStagedPathName(std::string const& path);
 
 // Removes an item that is no longer needed (a replaced sample's backup, a

@@ -108,7 +108,8 @@ bool HasInjected()
 char const* ToName(EOperation operation)
 {
     static char const* const sNames[] = {"open",  "create", "write", "sync",    "rename", "remove",
-                                         "mkdir", "chmod",  "query", "reserve", "trim",  "read", "list"};
+                                         "mkdir", "chmod",  "query", "reserve", "trim",  "read", "list",
+                                         "stat",  "fstat"};
     int const index = static_cast<int>(operation);
     return index >= 0 && index < eOperationCount ? sNames[index] : "?";
 }

@@ -3,9 +3,9 @@
 // A seam through which tests make the N-th file operation fail, or end the
 // process there as a crash or a pulled card would. Every operation that
 // changes a file or a folder, every read of a file's data and every listing
-// of a folder (and the few queries the card operations decide on) passes a
-// checkpoint first; while nothing is armed a checkpoint is one relaxed atomic
-// load.
+// of a folder, and the queries of an item's status or a volume's space that
+// file operations decide on pass a checkpoint first; while nothing is armed a
+// checkpoint is one relaxed atomic load.
 //
 // The checkpoints sit in the general tools' file layer, in the checked file
 // streams below and in the few places of the other layers that call the
@@ -37,6 +37,8 @@ enum EOperation {
     eOperationTrim,           // a file cut to its length
     eOperationRead,           // data asked of the operating system
     eOperationList,           // a folder's entries listed
+    eOperationStatus,         // an item's status asked by its name (whether it is there, its kind, its size)
+    eOperationStatusOpen,     // an open file's status asked
     eOperationCount
 };
 

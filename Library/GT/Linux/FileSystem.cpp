@@ -24,7 +24,7 @@ namespace {
 
 bool StatPath(std::string const& path, struct stat& status)
 {
-    return !path.empty() && stat(path.c_str(), &status) == 0;
+    return !path.empty() && QueryItem(path, status, true) == eItemPresent;
 }
 
 std::string ResolvedPath(std::string const& path)
@@ -64,6 +64,18 @@ std::string ComputeModuleFileName()
 } // namespace
 
 // ---- Queries -----------------------------------------------------------
+
+EItemStatus QueryItem(std::string const& path, struct stat& status, bool followLink)
+{
+    if (path.empty()) {
+        return eItemAbsent;
+    }
+    if (FileFault::Pass(FileFault::eOperationStatus, path)
+        && (followLink ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) == 0) {
+        return eItemPresent;
+    }
+    return errno == ENOENT || errno == ENOTDIR ? eItemAbsent : eItemUnreadable;
+}
 
 bool IsFileValid(std::string const& path)
 {
@@ -128,11 +140,17 @@ bool MeasureVolume(std::string const& path, struct statvfs& volume)
         return false;
     }
     // Walk up to the nearest item that exists.
+    // A level whose status cannot be read may well exist: the volume is then
+    // not measured.
     std::string existing = path;
     struct stat status;
-    while (stat(existing.c_str(), &status) != 0) {
+    for (;;) {
+        EItemStatus const found = QueryItem(existing, status, true);
+        if (found == eItemPresent) {
+            break;
+        }
         std::string const parent = FileSystemDetail::ParentOf(existing);
-        if (parent == existing) {
+        if (found == eItemUnreadable || parent == existing) {
             return false;
         }
         existing = parent;
@@ -242,7 +260,7 @@ bool ScanDirectory(std::string const& directoryName, std::vector<std::string>& s
         bool folder = false;
         if (entry.mType == DT_UNKNOWN) {
             struct stat status;
-            if (fstatat(directory.Get(), entry.mName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (FileSystemDetail::StatusAt(directory.Get(), entry.mName.c_str(), prefix + entry.mName, status) != 0) {
                 // Gone since it was listed: no longer a child. Any other
                 // failure leaves the listing incomplete.
                 if (errno == ENOENT) {

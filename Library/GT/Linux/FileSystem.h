@@ -20,6 +20,7 @@
 #include <boost/function.hpp>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,21 @@ enum {
 };
 
 // ---- Queries -----------------------------------------------------------
+
+// What a status query found at a path.
+enum EItemStatus {
+    eItemPresent,    // an item is there; its status is filled in
+    eItemAbsent,     // nothing is there: the path, or a folder on it, names nothing (ENOENT, ENOTDIR)
+    eItemUnreadable  // the query failed otherwise: whether anything is there is not known
+};
+// The status of the item at path: of a link itself (lstat), or of what it
+// leads to when followLink (stat). Every caller that decides on a card must
+// tell eItemAbsent from eItemUnreadable: an item that cannot be asked about
+// may well be there.
+EItemStatus QueryItem(std::string const& path, struct stat& status, bool followLink);
+
+// The queries below answer false both for a missing item and for one whose
+// status cannot be read.
 
 // An existing item that is not a folder (links are followed).
 bool IsFileValid(std::string const& path);
@@ -140,7 +156,8 @@ bool Rename(std::string const& oldName, std::string const& newName);
 // exists. With allowAccessAll every folder it creates gets mode 0777.
 bool MakeDirectory(std::string const& name, bool allowAccessAll);
 // Copies one file to copyFileName, whose folder must exist, replacing a file
-// of that name through a synced temporary sibling and a rename.
+// of that name through a synced temporary sibling and a rename. On failure
+// errno is the error of the step that failed (not of the clean-up after it).
 bool CopyFileX(std::string const& srcFileName, std::string const& copyFileName, bool allowAccessAll);
 // Copies a folder tree to copyName, whose parent must exist. An existing
 // folder there is replaced only once the whole copy is complete, and kept

@@ -108,6 +108,22 @@ ssize_t ReadSome(int descriptor, char* data, std::size_t size, std::string const
     }
 }
 
+int StatusAt(int folder, char const* name, std::string const& path, struct stat& status)
+{
+    if (!FileFault::Pass(FileFault::eOperationStatus, path)) {
+        return -1;
+    }
+    return fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW);
+}
+
+int StatusOfOpen(int descriptor, std::string const& path, struct stat& status)
+{
+    if (!FileFault::Pass(FileFault::eOperationStatusOpen, path)) {
+        return -1;
+    }
+    return fstat(descriptor, &status);
+}
+
 int OpenRegularFile(std::string const& path)
 {
     if (path.empty() || !FileFault::Pass(FileFault::eOperationOpen, path)) {
@@ -115,7 +131,7 @@ int OpenRegularFile(std::string const& path)
     }
     CDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
-    if (!file.IsValid() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!file.IsValid() || StatusOfOpen(file.Get(), path, status) != 0 || !S_ISREG(status.st_mode)) {
         return -1;
     }
     // Reads of a regular file never wait; the flag is dropped all the same.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -65,6 +66,13 @@ ssize_t ReadSome(int descriptor, char* data, std::size_t size, std::string const
 // Writes every byte to the file at path, retrying after interruptions.
 // Passes the fault seam as a write.
 bool WriteAll(int descriptor, char const* data, std::size_t size, std::string const& path);
+
+// The status of the item name inside the open folder (fstatat(2), a link
+// never followed) and of an open file (fstat(2)), each passing the fault seam
+// as a status query first; path names the item for the seam. 0 or -1 with
+// errno, as the calls answer.
+int StatusAt(int folder, char const* name, std::string const& path, struct stat& status);
+int StatusOfOpen(int descriptor, std::string const& path, struct stat& status);
 
 // Opens a file for reading without blocking on a pipe or a device and keeps
 // it only when it is a regular file; -1 otherwise. Passes the fault seam as
@@ -126,6 +134,8 @@ struct CCopyRequest {
     boost::function<bool(std::int64_t copied, bool finished)> mStep;
 };
 
+// A failed copy leaves errno at the error of the step that failed, whatever
+// its clean-up met.
 ECopyResult CopyRegularFile(std::string const& source, std::string const& destination, CCopyRequest const& request);
 
 // ---- A folder tree replaced as a whole -----------------------------------
@@ -141,9 +151,10 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
 bool StageDirectoryCopy(std::string const& source, std::string const& target, std::string& staged);
 // Puts the staged folder at target: exchanged with the folder there in one
 // step where the file system can, else the old one moved aside and the
-// staged one moved in. The old folder's name afterwards goes to old (empty
-// when there was none); calling it again with that name puts the old
-// folder back. False with target as it was.
+// staged one moved in, then the folder synced. The old folder's name
+// afterwards goes to old (empty when there was none); calling it again with
+// that name puts the old folder back. False with target as it was and the
+// staged folder under its name (a swap whose sync fails is undone).
 bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old);
 
 // The file operations of the layer, each passing the fault seam

@@ -25,6 +25,8 @@ namespace {
 using FileSystemDetail::ParentOf;
 using FileSystemDetail::LeafOf;
 using FileSystemDetail::CDescriptor;
+using FileSystemDetail::StatusAt;
+using FileSystemDetail::StatusOfOpen;
 using FileFault::Pass;
 
 // The path of an item inside a tree, for the fault seam's records.
@@ -116,7 +118,7 @@ bool Reserve(int descriptor, std::string const& path, std::int64_t size)
 bool TrimTo(int descriptor, std::string const& path, std::int64_t length)
 {
     struct stat status;
-    if (fstat(descriptor, &status) != 0) {
+    if (StatusOfOpen(descriptor, path, status) != 0) {
         return false;
     }
     if (status.st_size <= length) {
@@ -136,8 +138,11 @@ bool RemoveContents(int folder, std::string const& where, int depth)
     bool removed = ListNames(folder, where, names);
     for (std::string const& name : names) {
         struct stat status;
-        if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            removed = false;
+        if (StatusAt(folder, name.c_str(), Child(where, name), status) != 0) {
+            // Gone since it was listed: nothing left to remove.
+            if (errno != ENOENT) {
+                removed = false;
+            }
             continue;
         }
         if (S_ISDIR(status.st_mode)) {
@@ -174,7 +179,7 @@ bool CopyContents(int from, std::string const& origin, int to, std::string const
         std::string const path = Child(where, name);
         std::string const sourcePath = Child(origin, name);
         struct stat status;
-        if (fstatat(from, item, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (StatusAt(from, item, sourcePath, status) != 0) {
             return false;
         }
         if (S_ISDIR(status.st_mode)) {
@@ -194,7 +199,7 @@ bool CopyContents(int from, std::string const& origin, int to, std::string const
             }
             CDescriptor source(openat(from, item, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat opened;
-            if (!source.IsValid() || fstat(source.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            if (!source.IsValid() || StatusOfOpen(source.Get(), sourcePath, opened) != 0 || !S_ISREG(opened.st_mode)) {
                 return false;
             }
             if (!Pass(FileFault::eOperationCreate, path)) {
@@ -231,7 +236,7 @@ bool CopyContents(int from, std::string const& origin, int to, std::string const
 void AllowAccessAt(int parent, char const* name, std::string const& path, int depth)
 {
     struct stat status;
-    if (depth > kMaxTreeDepth || fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (depth > kMaxTreeDepth || StatusAt(parent, name, path, status) != 0) {
         return;
     }
     if (S_ISDIR(status.st_mode)) {
@@ -254,13 +259,15 @@ void AllowAccessAt(int parent, char const* name, std::string const& path, int de
 }
 
 // Whether the folder at path is the folder with the given identity or lies
-// inside it.
+// inside it. A level whose status cannot be read may be that folder: it
+// counts as inside.
 bool IsInside(std::string const& path, dev_t device, ino_t node)
 {
     std::string current = ToAbsoluteName(path);
     for (;;) {
         struct stat status;
-        if (stat(current.c_str(), &status) == 0 && status.st_dev == device && status.st_ino == node) {
+        EItemStatus const found = QueryItem(current, status, true);
+        if (found == eItemUnreadable || (found == eItemPresent && status.st_dev == device && status.st_ino == node)) {
             return true;
         }
         std::string const parent = ParentOf(current);
@@ -286,17 +293,15 @@ bool RemoveTree(std::string const& path)
 
 bool RemoveFile(std::string const& path)
 {
-    struct stat status;
-    if (path.empty() || lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
-        return false;
-    }
-    return FileSystemDetail::RemoveItem(path);
+    // unlink(2) never removes a folder: no status is asked first, so an item
+    // whose status cannot be read is still removed.
+    return !path.empty() && FileSystemDetail::RemoveItem(path);
 }
 
 bool RemoveDirectoryX(std::string const& path)
 {
     struct stat status;
-    if (path.empty() || lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (QueryItem(path, status, false) != eItemPresent || !S_ISDIR(status.st_mode)) {
         return false;
     }
     return RemoveTree(path);
@@ -374,7 +379,11 @@ bool CopyFileR(std::string const& sourceName, std::string const& copyName)
     // A replaced file keeps its permissions; a new one gets those of any new
     // file of the user's.
     struct stat existing;
-    bool const replacing = lstat(copyName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    EItemStatus const found = QueryItem(copyName, existing, false);
+    if (found == eItemUnreadable) {
+        return false;
+    }
+    bool const replacing = found == eItemPresent && S_ISREG(existing.st_mode);
     FileSystemDetail::CCopyRequest request;
     request.mCreateMode = replacing ? static_cast<int>(existing.st_mode & 0777) : 0666;
     request.mFinalMode = replacing ? request.mCreateMode : FileSystemDetail::kNoMode;
@@ -385,7 +394,7 @@ bool CopyFileR(std::string const& sourceName, std::string const& copyName)
 bool AllowAccessAll(std::string const& name)
 {
     struct stat status;
-    if (name.empty() || lstat(name.c_str(), &status) != 0) {
+    if (QueryItem(name, status, false) != eItemPresent) {
         return false;
     }
     AllowAccessAt(AT_FDCWD, name.c_str(), name, 0);
@@ -401,14 +410,17 @@ bool StageDirectoryCopy(std::string const& sourceName, std::string const& target
     }
     CDescriptor source(open(sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status;
-    if (!source.IsValid() || fstat(source.Get(), &status) != 0) {
+    if (!source.IsValid() || StatusOfOpen(source.Get(), sourceName, status) != 0) {
         return false;
     }
     std::string const folder = ParentOf(target);
     std::string const leaf = LeafOf(target);
     struct stat existing;
-    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)
-        || (lstat(target.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode))) {
+    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)) {
+        return false;
+    }
+    EItemStatus const found = QueryItem(target, existing, false);
+    if (found == eItemUnreadable || (found == eItemPresent && !S_ISDIR(existing.st_mode))) {
         return false;
     }
     // A copy placed inside its own source would copy itself without end.
@@ -438,7 +450,11 @@ bool SwapInDirectory(std::string const& staged, std::string const& target, std::
     old.clear();
     std::string const folder = ParentOf(target);
     struct stat existing;
-    if (lstat(target.c_str(), &existing) != 0) {
+    EItemStatus const found = QueryItem(target, existing, false);
+    if (found == eItemUnreadable) {
+        return false;
+    }
+    if (found == eItemAbsent) {
         if (!RenameItem(staged, target)) {
             return false;
         }
@@ -461,22 +477,48 @@ bool SwapInDirectory(std::string const& staged, std::string const& target, std::
         }
         old = aside;
     }
+    if (SyncDirectory(folder)) {
+        return true;
+    }
+    // A swap that is not durable fails: it is undone, the staged copy back
+    // under its name. Should the undoing fail, the swap stands and counts as
+    // made (the old folder under old).
+    if (old.empty()) {
+        if (!RenameItem(target, staged)) {
+            return true;
+        }
+    } else if (old == staged) {
+        if (!FileFault::PassRename(staged, target)
+            || renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+            return true;
+        }
+    } else {
+        if (!RenameItem(target, staged)) {
+            return true;
+        }
+        if (!RenameItem(old, target)) {
+            RenameItem(staged, target);
+            return true;
+        }
+    }
+    old.clear();
     SyncDirectory(folder);
-    return true;
+    return false;
 }
 
 ECopyResult CopyRegularFile(std::string const& source, std::string const& destination, CCopyRequest const& request)
 {
     CDescriptor input(OpenRegularFile(source));
     struct stat status;
-    if (!input.IsValid() || fstat(input.Get(), &status) != 0) {
+    if (!input.IsValid() || StatusOfOpen(input.Get(), source, status) != 0) {
         return eCopyFailed;
     }
     std::string const folder = ParentOf(destination);
     std::string const leaf = LeafOf(destination);
     struct stat existing;
-    bool const occupied = lstat(destination.c_str(), &existing) == 0;
-    if (leaf.empty() || leaf == "." || leaf == ".." || !IsDirectoryValid(folder)
+    EItemStatus const found = QueryItem(destination, existing, false);
+    bool const occupied = found == eItemPresent;
+    if (leaf.empty() || leaf == "." || leaf == ".." || found == eItemUnreadable || !IsDirectoryValid(folder)
         || (occupied && S_ISDIR(existing.st_mode))) {
         return eCopyFailed;
     }
@@ -503,12 +545,16 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
     if (!output.IsValid()) {
         return eCopyFailed;
     }
-    // Through a sibling, nothing but the destination may remain.
+    // Through a sibling, nothing but the destination may remain. The error
+    // of the step that failed is kept as a value and is errno again once
+    // the clean-up, which may change errno, is over.
     auto abandon = [&](ECopyResult result) {
+        int const error = errno;
         if (!inPlace) {
             output.Close();
             RemoveItem(written);
         }
+        errno = error;
         return result;
     };
 
@@ -531,7 +577,9 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
         return abandon(eCopyFailed);
     }
     if (!inPlace && !RenameItem(written, destination)) {
+        int const error = errno;
         RemoveItem(written);
+        errno = error;
         return eCopyFailed;
     }
     return SyncDirectory(folder) ? eCopyDone : eCopyFailed;

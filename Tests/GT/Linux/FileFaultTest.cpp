@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +53,8 @@ TEST(FileFaultTest, CountsNothingWhileDisarmedAndRecordsTheStepsOfAnAtomicReplac
     CScratchFolder scratch;
     WriteFile(scratch / "new", "new");
     WriteFile(scratch / "card", "old");
-    FileFault::Disarm();
+    // Off from a count of 0, whatever an earlier test left counted.
+    FileFault::Arm(FileFault::eModeOff, 0);
     ASSERT_TRUE(CopyFileX(scratch / "new", scratch / "card", false));
     EXPECT_EQ(0, FileFault::Count());
 
@@ -60,11 +63,13 @@ TEST(FileFaultTest, CountsNothingWhileDisarmedAndRecordsTheStepsOfAnAtomicReplac
         FileFault::CArmed const armed(FileFault::eModeCount, 0);
         ASSERT_TRUE(CopyFileX(scratch / "new", scratch / "card", true));
     }
-    // The data is read until a read answers the end.
-    EXPECT_EQ("open create read write read sync rename sync chmod", Kinds());
-    EXPECT_EQ(9, FileFault::Count());
-    EXPECT_EQ(scratch / "new", FileFault::Records()[2].mPath);
-    EXPECT_EQ(scratch / "card", FileFault::Records()[6].mPath);
+    // The source is opened and asked its status, the destination and its
+    // folder are asked theirs, the data is read until a read answers the
+    // end, and the copy's permissions are opened once it is in place.
+    EXPECT_EQ("open fstat fstat stat stat create read write read fstat sync rename sync stat stat chmod", Kinds());
+    EXPECT_EQ(16, FileFault::Count());
+    EXPECT_EQ(scratch / "new", FileFault::Records()[6].mPath);
+    EXPECT_EQ(scratch / "card", FileFault::Records()[11].mPath);
 }
 
 // Every single failure and every crash inside a replacing copy leaves the
@@ -252,8 +257,14 @@ TEST(FileFaultTest, QueriesAndFolderChangesPassTheSeam)
         FileFault::CArmed const armed(FileFault::eModeFail, 1);
         EXPECT_FALSE(GetDriveCapacity(scratch.Path(), total, available));
     }
+    // The folder "a" is made; the making of "a/b" fails.
     {
-        FileFault::CArmed const armed(FileFault::eModeFail, 2);
+        FileFault::CArmed const armed(FileFault::eModeCount, 0);
+        ASSERT_TRUE(MakeDirectory(scratch / "x/y", false));
+    }
+    EXPECT_EQ("stat stat stat stat mkdir mkdir", Kinds());
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 6);
         EXPECT_FALSE(MakeDirectory(scratch / "a/b", false));
     }
     EXPECT_TRUE(IsDirectoryValid(scratch / "a"));
@@ -268,6 +279,43 @@ TEST(FileFaultTest, QueriesAndFolderChangesPassTheSeam)
         EXPECT_FALSE(Rename(scratch / "a", scratch / "c"));
     }
     EXPECT_TRUE(IsDirectoryValid(scratch / "a"));
+}
+
+// A status query that fails is told from a missing item: only ENOENT and
+// ENOTDIR mean that nothing is there. The queries built on it answer false.
+TEST(FileFaultTest, StatusQueriesPassTheSeamAndTellAMissingItemFromAFailedQuery)
+{
+    CScratchFolder scratch;
+    WriteFile(scratch / "f", "data");
+    struct stat status;
+    struct Row {
+        int mError;
+        EItemStatus mFound;
+    } const rows[] = {{EIO, eItemUnreadable}, {EACCES, eItemUnreadable}, {ENOENT, eItemAbsent}, {ENOTDIR, eItemAbsent}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.mError);
+        FileFault::CArmed const armed(FileFault::eModeFail, 1, row.mError);
+        EXPECT_EQ(row.mFound, QueryItem(scratch / "f", status, false));
+        EXPECT_TRUE(FileFault::HasInjected());
+    }
+    EXPECT_EQ(eItemPresent, QueryItem(scratch / "f", status, true));
+    EXPECT_EQ(4, status.st_size);
+    EXPECT_EQ(eItemAbsent, QueryItem(scratch / "missing", status, false));
+    EXPECT_EQ(eItemAbsent, QueryItem(scratch / "f/below", status, false));
+
+    std::int64_t size = 0;
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 1);
+        EXPECT_FALSE(GetFileSize(scratch / "f", size));
+        EXPECT_TRUE(FileFault::HasInjected());
+    }
+    // The copy fails where the source's open file cannot be asked its size.
+    {
+        FileFault::CArmed const armed(FileFault::eModeFail, 2);
+        EXPECT_FALSE(CopyFileX(scratch / "f", scratch / "copy", false));
+        EXPECT_TRUE(FileFault::HasInjected());
+    }
+    EXPECT_EQ(Names({"f"}), ListFolder(scratch.Path()));
 }
 
 } // namespace

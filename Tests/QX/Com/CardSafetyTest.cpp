@@ -7,13 +7,13 @@
 //
 // Each operation runs once counting its file operations (through the general
 // tools' fault seam: opens, reads, writes, syncs, renames, removals, folder
-// listings and creations, space queries, on the source, the card, the old
-// QX-310 card and the private temporary folder); then, for every chosen N,
-// on a fresh copy of the card, once in this process with operation N failing
-// and once in a child process that exits at operation N. Every operation
-// that changes the card is chosen; of the others, every kind on every
-// operand at least once, then every few (the runs would otherwise outlast
-// the test budget under the sanitizers).
+// listings and creations, status and space queries, on the source, the
+// card, the old QX-310 card and the private temporary folder); then, for
+// every chosen N, on a fresh copy of the card, once in this process with
+// operation N failing and once in a child process that exits at operation
+// N. Every operation on the card but its data reads and writes is chosen;
+// of the others, every kind on every operand at least once, then every few
+// (the runs would otherwise outlast the test budget under the sanitizers).
 
 #include <gtest/gtest.h>
 
@@ -729,7 +729,8 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         }
         std::vector<std::string> const left = QxDomainTest::ListFolder(mTemporary);
         bool const cleanupFailed = (record.mOperation == FileFault::eOperationRemove ||
-                                    record.mOperation == FileFault::eOperationList) &&
+                                    record.mOperation == FileFault::eOperationList ||
+                                    record.mOperation == FileFault::eOperationStatus) &&
                                    record.mPath.compare(0, mTemporary.size() + 1, mTemporary + "/") == 0;
         if (!left.empty() && !cleanupFailed) {
             problems.push_back("the temporary folder holds " + left.front());
@@ -789,11 +790,13 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
     // Short of room, the card describes no pad from the first rename (the
     // empty pad-information file) to the last: no crash pairs anything.
     EXPECT_TRUE(!mOperation.mShortOfRoom || paired.empty());
-    // Otherwise nothing but renames (and the syncs that make them durable)
-    // lies in the window.
+    // Otherwise nothing but renames (the syncs that make them durable, and
+    // the status queries that find what a rename sets aside) lies in the
+    // window.
     for (std::int64_t n = firstRename; !mOperation.mShortOfRoom && firstRename > 0 && n <= switchRename; ++n) {
         FileFault::EOperation const kind = records[static_cast<std::size_t>(n - 1)].mOperation;
-        EXPECT_TRUE(kind == FileFault::eOperationRename || kind == FileFault::eOperationSync)
+        EXPECT_TRUE(kind == FileFault::eOperationRename || kind == FileFault::eOperationSync
+                    || kind == FileFault::eOperationStatus)
             << "operation " << n << " in the window: " << Describe(records[static_cast<std::size_t>(n - 1)]);
     }
     RecordProperty("summary", summary.str());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GT/Com/FileFault.h"
 #include "GT/Linux/FileSystem.h"
 #include "QX/Com/CardTestSupport.h"
 #include "QX/Com/ControllerQx310mk.h"
@@ -124,6 +125,58 @@ TEST(ConformedSampleFileTest, FilesThatCannotBeConformedStayAsTheyWere)
     }
     EXPECT_FALSE(QX::CControllerQx310mk::ConformQx310mkWaveFileConstraint(folder.File("missing"), 3));
     EXPECT_FALSE(GT::IsFileValid(folder.File("missing")));
+}
+
+// A read that fails while the header is read is no end of the chunks: the
+// conforming fails and leaves the file as it was, or (a probe for the other
+// kind of file failing) the file is conformed as an undisturbed run conforms
+// it. Each file holds a chunk after its samples, whose header is the last
+// read, on its own once the samples are passed over: failing it must fail
+// the conforming.
+TEST(ConformedSampleFileTest, AReadErrorWhileTheHeaderIsReadLeavesTheFileAsItWas)
+{
+    QxTest::CTempFolder folder;
+    std::uint32_t const dataSize = 20000;
+    CByteBuilder wav;
+    wav.Tag("RIFF").U32LE(4 + 24 + 8 + dataSize + 12).Tag("WAVE").Tag("fmt ").U32LE(16).U16LE(1).U16LE(2)
+        .U32LE(44100).U32LE(176400).U16LE(4).U16LE(16).Tag("data").U32LE(dataSize).Fill(dataSize, 0x11)
+        .Tag("junk").U32LE(4).U32LE(0);
+    CByteBuilder aiff;
+    aiff.Tag("FORM").U32BE(4 + 26 + 16 + dataSize + 12).Tag("AIFF").Tag("COMM").U32BE(18).U16BE(2)
+        .U32BE(dataSize / 4).U16BE(16).Bytes({0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}).Tag("SSND")
+        .U32BE(8 + dataSize).U32BE(0).U32BE(0).Fill(dataSize, 0x22).Tag("junk").U32BE(4).U32BE(0);
+    for (CBytes const& before : {wav.Get(), aiff.Get()}) {
+        std::string const path = folder.File("f");
+        ASSERT_TRUE(QxTest::WriteFile(path, before));
+        std::vector<GT::FileFault::CRecord> records;
+        {
+            GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+            ASSERT_TRUE(QX::CControllerQx310mk::ConformQx310mkWaveFileConstraint(path, 7));
+            records = GT::FileFault::Records();
+        }
+        CBytes const conformed = QxTest::ReadFile(path);
+        std::vector<std::size_t> reads;
+        for (std::size_t n = 0; n < records.size() && records[n].mOperation != GT::FileFault::eOperationCreate; ++n) {
+            if (records[n].mOperation == GT::FileFault::eOperationRead) {
+                reads.push_back(n);
+            }
+        }
+        ASSERT_GE(reads.size(), 2u);
+        for (std::size_t const n : reads) {
+            SCOPED_TRACE(testing::Message() << std::string(before.begin(), before.begin() + 4) << " operation " << n + 1);
+            ASSERT_TRUE(QxTest::WriteFile(path, before));
+            bool done = false;
+            {
+                GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(n + 1));
+                done = QX::CControllerQx310mk::ConformQx310mkWaveFileConstraint(path, 7);
+                EXPECT_TRUE(GT::FileFault::HasInjected());
+            }
+            EXPECT_EQ(done ? conformed : before, QxTest::ReadFile(path));
+            if (n == reads.back()) {
+                EXPECT_FALSE(done);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -583,11 +583,56 @@ TEST_F(ControllerQx310mkCardImageTest, WhateverStandsAtTheWorkingFolderNameIsCle
     }
 }
 
+// Clearing a working folder left by an earlier run ends at its first
+// failure: a folder of it that cannot be listed is not deleted all the same,
+// and the conversion fails with the card as it was.
+TEST_F(ControllerQx310mkCardImageTest, AFailedListingEndsTheClearingOfTheWorkingFolder)
+{
+    MakeSmallSourceCard();
+    MakeTargetCard(mTargetVolume);
+    auto const plant = [this]() {
+        std::filesystem::create_directories(TemporaryFolder() + "/waves");
+        QxTest::WriteBytes(TemporaryFolder() + "/waves/C0000001.AIF", "stale");
+        QxTest::WriteBytes(TemporaryFolder() + "/stale", "stale");
+    };
+    std::string const pristine = mWork.File("pristine");
+    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
+    plant();
+    std::vector<GT::FileFault::CRecord> records;
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+        records = GT::FileFault::Records();
+    }
+    for (std::string const& folder : {TemporaryFolder(), TemporaryFolder() + "/waves"}) {
+        SCOPED_TRACE(folder);
+        std::size_t n = 0;
+        while (n < records.size() &&
+               !(records[n].mOperation == GT::FileFault::eOperationList && records[n].mPath == folder))
+            ++n;
+        ASSERT_LT(n, records.size());
+        std::filesystem::remove_all(mTargetVolume);
+        std::filesystem::copy(pristine, mTargetVolume, std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+        plant();
+        CTree const card = QxTest::SnapshotTree(mTargetVolume);
+        QxDomainTest::CCapturedErrors errors;
+        {
+            GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(n + 1));
+            EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
+            EXPECT_TRUE(GT::FileFault::HasInjected());
+        }
+        EXPECT_EQ(std::vector<std::string>{QX::CDomain::sTextCodeTable.ToText(QX::eCodeCardConversionFailed)},
+                  errors.Texts());
+        EXPECT_EQ(card, QxTest::SnapshotTree(mTargetVolume));
+    }
+}
+
 // Runs the conversion once counting the file operations, then once more for
 // every operation on the card from the first one that changes it (reads and
-// queries before it pass), or with reads set for every read and listing
-// wherever it happens, with that operation failing, each time on a fresh
-// copy of the card. The outcomes are checked by the caller.
+// queries before it pass), or with reads set for every read, listing and
+// status query wherever it happens, with that operation failing, each time
+// on a fresh copy of the card. The outcomes are checked by the caller.
 class CFaultSweep {
 public:
     struct COutcome {
@@ -632,7 +677,8 @@ public:
             first = 0;
         for (std::size_t i = first; i < records.size(); ++i) {
             GT::FileFault::EOperation const kind = records[i].mOperation;
-            bool const read = kind == GT::FileFault::eOperationRead || kind == GT::FileFault::eOperationList;
+            bool const read = kind == GT::FileFault::eOperationRead || kind == GT::FileFault::eOperationList
+                || kind == GT::FileFault::eOperationStatus || kind == GT::FileFault::eOperationStatusOpen;
             if (reads ? !read : !IsOnCard(records[i], volume))
                 continue;
             fresh();
@@ -708,10 +754,12 @@ void ExpectEachFailureLeavesTheCardOldOrNew(std::string const& volume, std::stri
             EXPECT_EQ(outcome.mErrors.end(), std::find(outcome.mErrors.begin(), outcome.mErrors.end(), refused));
         }
         // Nothing half-made is left beside the folders, unless what failed
-        // was the removal of a replaced folder (which then stays, hidden);
-        // that goes when the card is next selected.
+        // was the removal of a replaced folder (a removal, a listing or a
+        // status query inside it: the folder then stays, hidden); that goes
+        // when the card is next selected.
         GT::FileFault::EOperation const kind = outcome.mFailed.mOperation;
-        if (kind != GT::FileFault::eOperationRemove && kind != GT::FileFault::eOperationList) {
+        if (kind != GT::FileFault::eOperationRemove && kind != GT::FileFault::eOperationList
+            && kind != GT::FileFault::eOperationStatus) {
             EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBeside);
         }
         EXPECT_EQ((std::vector<std::string>{"PTN", "SMPL"}), outcome.mBesideSelected);

@@ -504,12 +504,13 @@ TEST_F(ImportTest, SourcesShorterThanTheirHeaderAreRefused)
     }
 }
 
-// A read or a listing that fails anywhere (the source, the converted file in
-// the temporary folder, the card) is no end of file and no refused file: the
-// import either answers done with exactly the card of an undisturbed run, or
-// fails with "The import failed." and the card, the model and the
-// temporary folder as they were.
-TEST_F(ImportTest, AReadErrorAnywhereFailsTheImportWithTheCardAsItWas)
+// A read, a listing or a status query that fails anywhere (the source, the
+// converted file in the temporary folder, the card) is no end of file, no
+// refused file and no missing file: the import either answers done with
+// exactly the card of an undisturbed run, or fails with "The import failed."
+// and the card, the model and the temporary folder as they were. The card's
+// pad holds an AIFF and a WAV comes, so the AIFF must go.
+TEST_F(ImportTest, AReadOrStatusErrorAnywhereFailsTheImportWithTheCardAsItWas)
 {
     CScriptedProgress progress;
     std::string const first = Tone("first.aif", {}, "44100", "0.3", 1);
@@ -537,7 +538,8 @@ TEST_F(ImportTest, AReadErrorAnywhereFailsTheImportWithTheCardAsItWas)
     std::size_t tried = 0;
     for (std::size_t n = 0; n < records.size(); ++n) {
         GT::FileFault::EOperation const kind = records[n].mOperation;
-        if (kind != GT::FileFault::eOperationRead && kind != GT::FileFault::eOperationList) {
+        if (kind != GT::FileFault::eOperationRead && kind != GT::FileFault::eOperationList
+            && kind != GT::FileFault::eOperationStatus && kind != GT::FileFault::eOperationStatusOpen) {
             continue;
         }
         SCOPED_TRACE(testing::Message() << "operation " << n + 1 << " " << GT::FileFault::ToName(kind) << " "
@@ -552,9 +554,12 @@ TEST_F(ImportTest, AReadErrorAnywhereFailsTheImportWithTheCardAsItWas)
             EXPECT_TRUE(GT::FileFault::HasInjected());
         }
         if (status == 1) {
-            EXPECT_EQ(after, SnapshotTree(mVolume.Path()));
             EXPECT_EQ(imported, mModel.SampleParameter(0, 0));
             EXPECT_TRUE(errors.Texts().empty());
+            // The old sample's backup, when its removal failed, stays under
+            // its discarded name until the card is selected again.
+            ASSERT_TRUE(mController.SelectCurrentVolume(mVolume.Path(), 0, true));
+            EXPECT_EQ(after, SnapshotTree(mVolume.Path()));
         } else {
             EXPECT_EQ(0, status);
             EXPECT_EQ(std::vector<std::string>{"The import failed."}, errors.Texts());

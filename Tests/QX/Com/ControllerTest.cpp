@@ -225,6 +225,9 @@ TEST_F(ControllerTest, AFailingFileOperationLeavesTheDeletionDoneOrUndone)
     CTree const before = SnapshotTree(mVolume.Path());
     std::vector<GT::FileFault::CRecord> records;
     restore();
+    // Every run starts with the private temporary folder made, as the
+    // counting run would otherwise make it and the failing runs not.
+    ASSERT_FALSE(QX::GetTemporaryDirectoryName().empty());
     {
         GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
         ASSERT_TRUE(mController.Delete(2));
@@ -367,6 +370,40 @@ TEST_F(ControllerTest, KludgeCopyRetriesOnlyWhatMayPassOnARetry)
     EXPECT_EQ(std::vector<std::string>{"The deletion failed."}, mErrors.Texts());
     EXPECT_TRUE(mController.IsPadValid(2));
     EXPECT_EQ(before, SnapshotTree(mVolume.Path()));
+}
+
+// The retry is decided on the copy's own error, not on what its clean-up
+// met: a source that fails to read (I/O error) is not tried again even when
+// the removal of the partial copy then fails with a busy error.
+TEST_F(ControllerTest, KludgeCopyDecidesOnTheCopysErrorNotOnItsCleanUp)
+{
+    // Reading the process's memory at offset 0 fails with an I/O error.
+    std::string const unreadable = "/proc/self/mem";
+    int calls = 0;
+    auto const counted = [&calls](std::string const& from, std::string const& to, bool open) {
+        ++calls;
+        return GT::CopyFileX(from, to, open);
+    };
+    std::vector<GT::FileFault::CRecord> records;
+    mController.SetKludgeCopy(counted, 1, 0);
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        EXPECT_FALSE(mController.KludgeCopyFile(unreadable, mVolume.File("copy")));
+        records = GT::FileFault::Records();
+    }
+    std::size_t n = 0;
+    while (n < records.size() && records[n].mOperation != GT::FileFault::eOperationRemove) {
+        ++n;
+    }
+    ASSERT_LT(n, records.size());
+    calls = 0;
+    mController.SetKludgeCopy(counted, 5, 0);
+    {
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, static_cast<std::int64_t>(n + 1), EBUSY);
+        EXPECT_FALSE(mController.KludgeCopyFile(unreadable, mVolume.File("copy")));
+        EXPECT_TRUE(GT::FileFault::HasInjected());
+    }
+    EXPECT_EQ(1, calls);
 }
 
 TEST_F(ControllerTest, PeekWaveReadsHeadersOnly)

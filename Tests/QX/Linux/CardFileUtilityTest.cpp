@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,6 +278,90 @@ TEST(CardFileUtilityTest, FoldersSwapInAndBackAndOnlyMarkedLeftoversAreCleared)
     EXPECT_TRUE(QX::Discard(card + "/SMPL"));
     EXPECT_TRUE(QX::Discard(card + "/.qx-1-2-3.tmp"));
     EXPECT_TRUE(QxDomainTest::ListFolder(card).empty());
+}
+
+// The number (from 1) of the first operation of the kind that the action
+// passes, counted through the fault seam; 0 when there is none.
+std::int64_t FirstOperationOf(GT::FileFault::EOperation kind, std::function<void()> const& action)
+{
+    std::vector<GT::FileFault::CRecord> records;
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        action();
+        records = GT::FileFault::Records();
+    }
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        if (records[n].mOperation == kind) {
+            return static_cast<std::int64_t>(n + 1);
+        }
+    }
+    return 0;
+}
+
+// A sync that makes a set-aside or a folder swap durable is part of it: when
+// it fails, so does the step, and the card is as it was once the step is
+// undone.
+TEST(CardFileUtilityTest, ASyncThatFailsAfterASetAsideOrASwapFailsIt)
+{
+    CTempFolder volume;
+    std::string const card = volume.File("card");
+    ASSERT_TRUE(GT::MakeDirectory(card + "/SMPL", false));
+    ASSERT_TRUE(QxTest::WriteFile(card + "/R", QxTest::ToBytes("old right")));
+    ASSERT_TRUE(QxTest::WriteFile(card + "/L", QxTest::ToBytes("old left")));
+    ASSERT_TRUE(QxTest::WriteFile(card + "/SMPL/A", QxTest::ToBytes("old")));
+    ASSERT_TRUE(QxTest::WriteFile(volume.File("newL"), QxTest::ToBytes("new left")));
+    ASSERT_TRUE(GT::MakeDirectory(volume.File("new"), false));
+    ASSERT_TRUE(QxTest::WriteFile(volume.File("new/B"), QxTest::ToBytes("new")));
+    QxDomainTest::CTree const before = QxDomainTest::SnapshotTree(card);
+
+    std::int64_t const setAsideSync = FirstOperationOf(GT::FileFault::eOperationSync, [&]() {
+        QX::CCardFileReplacer replacer;
+        EXPECT_TRUE(replacer.SetAside(card + "/R"));
+    });
+    ASSERT_GT(setAsideSync, 0);
+    {
+        QX::CCardFileReplacer replacer;
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, setAsideSync);
+        EXPECT_FALSE(replacer.SetAside(card + "/R"));
+        EXPECT_TRUE(GT::FileFault::HasInjected());
+    }
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(card));
+    // Install sets aside the file at its destination first.
+    std::int64_t const installSync = FirstOperationOf(GT::FileFault::eOperationSync, [&]() {
+        QX::CCardFileReplacer replacer;
+        EXPECT_TRUE(replacer.SetAside(card + "/L"));
+    });
+    {
+        QX::CCardFileReplacer replacer;
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, installSync);
+        EXPECT_FALSE(replacer.Install(volume.File("newL"), card + "/L"));
+        EXPECT_TRUE(GT::FileFault::HasInjected());
+        EXPECT_EQ(before, QxDomainTest::SnapshotTree(card));
+    }
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(card));
+    EXPECT_TRUE(GT::IsFileValid(volume.File("newL")));
+
+    std::string staged;
+    ASSERT_TRUE(QX::StageFolderCopy(volume.File("new"), card + "/SMPL", staged));
+    std::string const stagedName = staged;
+    std::string old;
+    std::int64_t const swapSync =
+        FirstOperationOf(GT::FileFault::eOperationSync, [&]() { ASSERT_TRUE(QX::SwapInFolder(staged, card + "/SMPL", old)); });
+    ASSERT_GT(swapSync, 0);
+    std::string back;
+    ASSERT_TRUE(QX::SwapInFolder(old, card + "/SMPL", back));
+    // Swapped back, the new copy stands under a backup's name: it takes its
+    // staged name again for the failing swap.
+    ASSERT_TRUE(GT::Rename(back, stagedName));
+    {
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, swapSync);
+        EXPECT_FALSE(QX::SwapInFolder(staged, card + "/SMPL", old));
+        EXPECT_TRUE(GT::FileFault::HasInjected());
+    }
+    // The old folder is in place, the staged copy still under its name.
+    EXPECT_EQ(QxDomainTest::SnapshotTree(volume.File("new")), QxDomainTest::SnapshotTree(staged));
+    ASSERT_TRUE(GT::RemoveDirectoryX(staged));
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(card));
 }
 
 TEST(CardFileUtilityTest, FreeSpaceOfTheNearestExistingFolder)
