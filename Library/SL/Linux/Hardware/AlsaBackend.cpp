@@ -95,6 +95,19 @@ public:
         return true;
     }
 
+    bool Stall(AudioDeviceID id, bool lostNow)
+    {
+        CStreamPtr stream;
+        {
+            std::lock_guard<std::mutex> const lock(mMutex);
+            CAlsaDevice* const device = Find(id);
+            if (device == nullptr || device->mIsInput)
+                return false;
+            stream = device->mStream;
+        }
+        return stream && stream->Stall(lostNow);
+    }
+
     OSStatus GetHardwarePropertyInfo(PropertyID property, std::uint32_t& size) override
     {
         return GetHardwarePropertySize(property, size, [this] {
@@ -588,6 +601,11 @@ void SetAlsaIdleTime(std::chrono::milliseconds time)
 void SetAlsaOpenObserver(CAlsaOpenObserver observer)
 {
     Alsa::SetOpenObserver(std::move(observer));
+}
+
+bool StallAlsaOutput(AudioDeviceID device, bool lostNow)
+{
+    return GetBackendKind() == eBackendAlsa && sAlsa != nullptr && sAlsa->Stall(device, lostNow);
 }
 
 bool GetAlsaRunStatistics(AudioDeviceID device, CAlsaRunStatistics& statistics)

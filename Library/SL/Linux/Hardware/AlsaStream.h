@@ -85,6 +85,13 @@ public:
     // What the last run measured (complete once it was detached).
     CAlsaRunStatistics GetLastRun() const;
 
+    // Tests: the output's PCM acts as one whose sound server went away (the
+    // null rig has no server to end). The thread takes no more frames, so
+    // that the stream is soon seen stalled, and finds its loss time come when
+    // it is asked to close, or at once when lostNow. Returns once the thread
+    // is stalled; false when it did not get there (an idle stream).
+    bool Stall(bool lostNow);
+
 private:
     enum EState { eIdle, eRunning, eWarm, eEnded };
     // How an output's cycles ended.
@@ -109,6 +116,9 @@ private:
     // held on entry and on return).
     bool CallProcedure(std::unique_lock<std::mutex>& lock, AudioBufferList& list, double& sampleTime);
     void NoteProgress(CClock::time_point& progress);
+    // Tests (Stall): without the lock, waits while stalled until the loss
+    // time comes; false when not stalled.
+    bool StalledUntilLost();
     void ChangeState(EState state);
 
     AudioDeviceID const mDevice;
@@ -133,6 +143,9 @@ private:
     bool mClosed = false;       // the PCM is closed
     CClock::time_point mIdleSince;
     std::atomic<bool> mCloseRequested{false};
+    enum EStall { eNotStalled, eStalled, eLostNow };
+    std::atomic<int> mStall{eNotStalled};
+    bool mInStall = false;
     std::atomic<std::int64_t> mProgressNanoseconds{0};
     CAlsaRunStatistics mStatistics;
     CAlsaRunStatistics mLastRun;
