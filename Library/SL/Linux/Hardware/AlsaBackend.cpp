@@ -289,8 +289,9 @@ public:
                 return kAudioHardwareIllegalOperationError;
             stream = device->mStream;
         }
-        // Returns once no cycle is in the procedure; the PCM's drop and
-        // prepare follow on the stream's thread.
+        // Returns once no cycle is in the procedure. An output's PCM keeps
+        // running: its thread writes silence after what the run queued. A
+        // recording's PCM is dropped and prepared again on its thread.
         if (stream)
             stream->Detach();
         return kAudioHardwareNoError;

@@ -21,9 +21,10 @@
 //            A recording's run, detached, is dropped and prepared again (idle).
 //   ended    closed, by the idle time, by a close request, or because the
 //            device made no progress for two seconds or failed past
-//            recovery (lost). The end handler is told on the stream's thread.
+//            recovery (lost). A stream asked to close is never lost. The end
+//            handler is told on the stream's thread.
 //
-// Only the ALSA backend's own sources include this header.
+// Only the ALSA backend's own sources and its tests include this header.
 
 #include <alsa/asoundlib.h>
 
