@@ -65,27 +65,18 @@ class CGraphRecorder {
 public:
     ~CGraphRecorder() { Close(); }
 
+    // Starts the recorder. On a loaded machine its client may fail to
+    // activate (libjack gives a thread it starts a second to run): it is
+    // started again then, twice at most.
     bool Open()
     {
         Close();
         mFile = QxTest::RuntimeFolder() + "/graph-" + std::to_string(++mOpened) + ".txt";
-        std::remove(mFile.c_str());
-        std::string const command = "exec '" + std::string(QX_GRAPH_RECORDER) + "' '" + kServer + "' " + kRecorder +
-                                    " '" + mFile + "' 2>>'" + QxTest::RuntimeFolder() + "/graph-recorder.log'";
-        char const* arguments[] = {"sh", "-c", command.c_str(), nullptr};
-        if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0) {
-            mPid = 0;
-            return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (Spawn())
+                return true;
         }
-        auto const until = CClock::now() + std::chrono::seconds(20);
-        while (access(mFile.c_str(), F_OK) != 0) {
-            if (CClock::now() > until || waitpid(mPid, nullptr, WNOHANG) != 0) {
-                Close();
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return false;
     }
 
     // Ends the recorder; true when it recorded every cycle and wrote it out.
@@ -126,6 +117,34 @@ private:
         for (int i = 1; i <= mOpened; ++i)
             QxTest::ForRecordedCycles(QxTest::RuntimeFolder() + "/graph-" + std::to_string(i) + ".txt", from, to,
                                       visit);
+    }
+
+    // Its standard output goes nowhere: a recorder left behind by a test
+    // program that crashed must not hold the test runner's pipe.
+    bool Spawn()
+    {
+        std::remove(mFile.c_str());
+        std::string const command = "exec '" + std::string(QX_GRAPH_RECORDER) + "' '" + kServer + "' " + kRecorder +
+                                    " '" + mFile + "' >/dev/null 2>>'" + QxTest::RuntimeFolder() +
+                                    "/graph-recorder.log'";
+        char const* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+        if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0) {
+            mPid = 0;
+            return false;
+        }
+        auto const until = CClock::now() + std::chrono::seconds(20);
+        while (access(mFile.c_str(), F_OK) != 0) {
+            if (waitpid(mPid, nullptr, WNOHANG) != 0) {
+                mPid = 0;
+                return false;
+            }
+            if (CClock::now() > until) {
+                Close();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
 
     std::string mFile;
