@@ -404,6 +404,11 @@ OSStatus ACaAudioBoundDevice<TBase, kIsInput>::DevicePropertyChanged(std::uint32
     TRACE("[CCaAudioDevice::DevicePropertyChanged] property=%08x \n", property);
     typename TBase::CStateLock const lock(this->mStateMutex);
     if (property == CoreAudio::kPropertyDeviceIsAlive) {
+        // A death told late, when a newer start has already found the device
+        // again (opened afresh), was the death of a PCM that is gone: the run
+        // now streaming is the newer one and plays on, watched as it is.
+        if (this->mDevice.IsAlive())
+            return 0;
         if (this->mTransaction && this->mTransaction->IsStreaming())
             this->mTransaction->StopStreaming();
         mWatch.Device().RemoveAll();

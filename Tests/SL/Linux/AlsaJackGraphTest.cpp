@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,27 +65,18 @@ class CGraphRecorder {
 public:
     ~CGraphRecorder() { Close(); }
 
+    // Starts the recorder. On a loaded machine its client may fail to
+    // activate (libjack gives a thread it starts a second to run): it is
+    // started again then, twice at most.
     bool Open()
     {
         Close();
         mFile = QxTest::RuntimeFolder() + "/graph-" + std::to_string(++mOpened) + ".txt";
-        std::remove(mFile.c_str());
-        std::string const command = "exec '" + std::string(QX_GRAPH_RECORDER) + "' '" + kServer + "' " + kRecorder +
-                                    " '" + mFile + "' 2>>'" + QxTest::RuntimeFolder() + "/graph-recorder.log'";
-        char const* arguments[] = {"sh", "-c", command.c_str(), nullptr};
-        if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0) {
-            mPid = 0;
-            return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (Spawn())
+                return true;
         }
-        auto const until = CClock::now() + std::chrono::seconds(20);
-        while (access(mFile.c_str(), F_OK) != 0) {
-            if (CClock::now() > until || waitpid(mPid, nullptr, WNOHANG) != 0) {
-                Close();
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return false;
     }
 
     // Ends the recorder; true when it recorded every cycle and wrote it out.
@@ -125,6 +117,34 @@ private:
         for (int i = 1; i <= mOpened; ++i)
             QxTest::ForRecordedCycles(QxTest::RuntimeFolder() + "/graph-" + std::to_string(i) + ".txt", from, to,
                                       visit);
+    }
+
+    // Its standard output goes nowhere: a recorder left behind by a test
+    // program that crashed must not hold the test runner's pipe.
+    bool Spawn()
+    {
+        std::remove(mFile.c_str());
+        std::string const command = "exec '" + std::string(QX_GRAPH_RECORDER) + "' '" + kServer + "' " + kRecorder +
+                                    " '" + mFile + "' >/dev/null 2>>'" + QxTest::RuntimeFolder() +
+                                    "/graph-recorder.log'";
+        char const* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+        if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0) {
+            mPid = 0;
+            return false;
+        }
+        auto const until = CClock::now() + std::chrono::seconds(20);
+        while (access(mFile.c_str(), F_OK) != 0) {
+            if (waitpid(mPid, nullptr, WNOHANG) != 0) {
+                mPid = 0;
+                return false;
+            }
+            if (CClock::now() > until) {
+                Close();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
 
     std::string mFile;
@@ -292,6 +312,87 @@ TEST_F(AlsaJackGraphTest, EveryPlayThatAnswersTrueAfterTheServerReturnsSounds)
         std::printf("after the server returned: %d plays answered true, %d of them silent\n", answeredTrue, silent);
     }
     EXPECT_TRUE(mRecorder.Close()) << "the recorder missed cycles";
+}
+
+// The window after a crash of the server, measured on request only
+// (QX_MEASURE_RESTART_WINDOW=1): it takes about a minute. In each round the
+// device's PCM runs on silence after an audition, the server is killed and
+// started again at once, and one Play lands 1.80-2.30 s after the kill (25 ms
+// further each round), about when the old PCM reaches its loss time. Prints a
+// line per Play; none may be cut short or silent, and every Play made 1 s or
+// more after the server accepted clients again answers true.
+class AlsaJackRestartWindow : public AlsaJackGraphTest {
+protected:
+    void SetUp() override
+    {
+        char const* asked = std::getenv("QX_MEASURE_RESTART_WINDOW");
+        if (asked == nullptr || std::string(asked) != "1")
+            GTEST_SKIP() << "a measurement: set QX_MEASURE_RESTART_WINDOW=1 to take it";
+        AlsaJackGraphTest::SetUp();
+    }
+};
+
+TEST_F(AlsaJackRestartWindow, PlaysAroundTheOldPcmsLossTime)
+{
+    std::uint64_t const frames = 44100 * 3 / 10;
+    int whole = 0;
+    int cutShort = 0;
+    int silent = 0;
+    int refused = 0;
+    int refusedLate = 0;
+    for (int round = 0; round < 21; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        auto const offset = std::chrono::milliseconds(1800 + 25 * round);
+        ASSERT_TRUE(mDevice->Play(Source(44100.0, 2, 0.3)));
+        WaitForEnd(std::chrono::seconds(10));
+        EXPECT_TRUE(mDevice->Stop());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(mRecorder.Close()) << "the recorder missed cycles";
+        auto const kill = CClock::now();
+        mServer.Crash();
+        bool restarted = false;
+        std::thread restart([&] { restarted = mServer.Start(mLog) && mRecorder.Open(); });
+        std::this_thread::sleep_until(kill + offset);
+        auto const start = CClock::now();
+        bool const answer = mDevice->Play(Source(44100.0, 2, 0.3));
+        auto const answered = CClock::now();
+        WaitForEnd(std::chrono::seconds(5));
+        auto const ended = CClock::now();
+        mDevice->Stop();
+        restart.join();
+        ASSERT_TRUE(restarted) << "the server did not come back";
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(1500));
+        std::uint64_t const sounding = mRecorder.Sounding(start, CClock::now());
+        auto const ms = [](CClock::duration d) {
+            return std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0;
+        };
+        double const back = ms(start - mServer.ReadySince());
+        char const* verdict = "whole";
+        if (!answer) {
+            verdict = "answered false";
+            ++refused;
+            if (back >= 1000.0)
+                ++refusedLate;
+        } else if (sounding == 0) {
+            verdict = "silent";
+            ++silent;
+        } else if (sounding < frames) {
+            verdict = "cut short";
+            ++cutShort;
+        } else {
+            ++whole;
+        }
+        std::printf("play %.3f s after the kill, server back %.0f ms before it: %s (answered in %.0f ms, "
+                    "ended after %.0f ms, %llu of %llu frames at the graph)\n",
+                    ms(start - kill) / 1000.0, back, verdict, ms(answered - start), ms(ended - start),
+                    static_cast<unsigned long long>(sounding), static_cast<unsigned long long>(frames));
+    }
+    std::printf("restart window: %d whole, %d cut short, %d silent, %d answered false (%d of them 1 s or more "
+                "after the server was back)\n",
+                whole, cutShort, silent, refused, refusedLate);
+    EXPECT_EQ(cutShort, 0);
+    EXPECT_EQ(silent, 0);
+    EXPECT_EQ(refusedLate, 0);
 }
 
 #else

@@ -56,6 +56,7 @@ bool CJackServer::Start(std::string const& log)
         }
         std::string const wait = "jack_wait -s '" + mName + "' -w -t 10 >/dev/null 2>&1";
         if (std::system(wait.c_str()) == 0) {
+            mReady = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             // Ours, and not another of the same name that jack_wait found.
             if (waitpid(mPid, nullptr, WNOHANG) == 0)
@@ -80,6 +81,15 @@ void CJackServer::Kill()
         kill(mPid, SIGKILL);
         waitpid(mPid, &status, 0);
     }
+    mPid = 0;
+}
+
+void CJackServer::Crash()
+{
+    if (mPid == 0)
+        return;
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
     mPid = 0;
 }
 

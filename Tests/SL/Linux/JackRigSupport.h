@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 namespace QxTest {
@@ -39,10 +40,17 @@ public:
     // consent; SIGTERM lets it give its slot back (SIGKILL only when it does
     // not end).
     void Kill();
+    // Ends it at once with SIGKILL, as a crash would; its slot waits for the
+    // next server of the same name.
+    void Crash();
+
+    // When the last Start's jack_wait found the server accepting clients.
+    std::chrono::steady_clock::time_point ReadySince() const { return mReady; }
 
 private:
     std::string mName;
     pid_t mPid = 0;
+    std::chrono::steady_clock::time_point mReady;
 };
 
 } // namespace QxTest

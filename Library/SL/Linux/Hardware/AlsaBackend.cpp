@@ -95,6 +95,19 @@ public:
         return true;
     }
 
+    bool Stall(AudioDeviceID id, bool lostNow)
+    {
+        CStreamPtr stream;
+        {
+            std::lock_guard<std::mutex> const lock(mMutex);
+            CAlsaDevice* const device = Find(id);
+            if (device == nullptr || device->mIsInput)
+                return false;
+            stream = device->mStream;
+        }
+        return stream && stream->Stall(lostNow);
+    }
+
     OSStatus GetHardwarePropertyInfo(PropertyID property, std::uint32_t& size) override
     {
         return GetHardwarePropertySize(property, size, [this] {
@@ -276,8 +289,9 @@ public:
                 return kAudioHardwareIllegalOperationError;
             stream = device->mStream;
         }
-        // Returns once no cycle is in the procedure; the PCM's drop and
-        // prepare follow on the stream's thread.
+        // Returns once no cycle is in the procedure. An output's PCM keeps
+        // running: its thread writes silence after what the run queued. A
+        // recording's PCM is dropped and prepared again on its thread.
         if (stream)
             stream->Detach();
         return kAudioHardwareNoError;
@@ -588,6 +602,11 @@ void SetAlsaIdleTime(std::chrono::milliseconds time)
 void SetAlsaOpenObserver(CAlsaOpenObserver observer)
 {
     Alsa::SetOpenObserver(std::move(observer));
+}
+
+bool StallAlsaOutput(AudioDeviceID device, bool lostNow)
+{
+    return GetBackendKind() == eBackendAlsa && sAlsa != nullptr && sAlsa->Stall(device, lostNow);
 }
 
 bool GetAlsaRunStatistics(AudioDeviceID device, CAlsaRunStatistics& statistics)

@@ -55,4 +55,11 @@ void SetAlsaOpenObserver(CAlsaOpenObserver observer);
 // set; tests shorten it). Streams opened later take it.
 void SetAlsaIdleTime(std::chrono::milliseconds time);
 
+// Tests: the device's open output, running or between runs, acts as one whose
+// sound server went away (the null rig has no server to end). Its PCM takes
+// no more frames, so that the next start finds it stalled and opens the
+// device afresh, and it reaches its loss time when it is asked to close, or
+// at once when lostNow. False when the device has no such stream.
+bool StallAlsaOutput(AudioDeviceID device, bool lostNow);
+
 } // namespace AudioHardware

@@ -174,6 +174,25 @@ CAlsaRunStatistics CAlsaStream::GetLastRun() const
     return mLastRun;
 }
 
+bool CAlsaStream::Stall(bool lostNow)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mStall = lostNow ? eLostNow : eStalled;
+    mChanged.notify_all();
+    return lostNow || mChanged.wait_for(lock, std::chrono::seconds(5), [this] { return mInStall; });
+}
+
+bool CAlsaStream::StalledUntilLost()
+{
+    if (mStall.load() == eNotStalled)
+        return false;
+    std::unique_lock<std::mutex> lock(mMutex);
+    mInStall = true;
+    mChanged.notify_all();
+    mChanged.wait(lock, [this] { return mCloseRequested.load() || mStall.load() == eLostNow; });
+    return true;
+}
+
 void CAlsaStream::Body()
 {
     bool lost = false;
@@ -218,6 +237,11 @@ void CAlsaStream::Body()
             break;
         mChanged.wait_until(lock, mIdleSince + mIdleTime);
     }
+    // A stream asked to close ends closed, even when its device reached its
+    // loss time meanwhile: whoever asked has let it go (a start that opens
+    // the device afresh), and no run of theirs is to be stopped for it.
+    if (mCloseRequested)
+        lost = false;
     mCloseRequested = true;
     mProc = nullptr;
     mClient = nullptr;
@@ -267,6 +291,8 @@ bool CAlsaStream::WaitForRoom(snd_pcm_uframes_t frames, snd_pcm_sframes_t& roomA
                               CClock::time_point& progress)
 {
     while (!mCloseRequested.load()) {
+        if (StalledUntilLost())
+            return false;
         snd_pcm_sframes_t const room = snd_pcm_avail_update(mPcm);
         // Only room the running device made is progress: a PCM prepared
         // again after an error takes a buffer's worth (and starts) whether or

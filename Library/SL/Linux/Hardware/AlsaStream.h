@@ -21,9 +21,10 @@
 //            A recording's run, detached, is dropped and prepared again (idle).
 //   ended    closed, by the idle time, by a close request, or because the
 //            device made no progress for two seconds or failed past
-//            recovery (lost). The end handler is told on the stream's thread.
+//            recovery (lost). A stream asked to close is never lost. The end
+//            handler is told on the stream's thread.
 //
-// Only the ALSA backend's own sources include this header.
+// Only the ALSA backend's own sources and its tests include this header.
 
 #include <alsa/asoundlib.h>
 
@@ -85,6 +86,13 @@ public:
     // What the last run measured (complete once it was detached).
     CAlsaRunStatistics GetLastRun() const;
 
+    // Tests: the output's PCM acts as one whose sound server went away (the
+    // null rig has no server to end). The thread takes no more frames, so
+    // that the stream is soon seen stalled, and finds its loss time come when
+    // it is asked to close, or at once when lostNow. Returns once the thread
+    // is stalled; false when it did not get there (an idle stream).
+    bool Stall(bool lostNow);
+
 private:
     enum EState { eIdle, eRunning, eWarm, eEnded };
     // How an output's cycles ended.
@@ -109,6 +117,9 @@ private:
     // held on entry and on return).
     bool CallProcedure(std::unique_lock<std::mutex>& lock, AudioBufferList& list, double& sampleTime);
     void NoteProgress(CClock::time_point& progress);
+    // Tests (Stall): without the lock, waits while stalled until the loss
+    // time comes; false when not stalled.
+    bool StalledUntilLost();
     void ChangeState(EState state);
 
     AudioDeviceID const mDevice;
@@ -133,6 +144,9 @@ private:
     bool mClosed = false;       // the PCM is closed
     CClock::time_point mIdleSince;
     std::atomic<bool> mCloseRequested{false};
+    enum EStall { eNotStalled, eStalled, eLostNow };
+    std::atomic<int> mStall{eNotStalled};
+    bool mInStall = false;
     std::atomic<std::int64_t> mProgressNanoseconds{0};
     CAlsaRunStatistics mStatistics;
     CAlsaRunStatistics mLastRun;
