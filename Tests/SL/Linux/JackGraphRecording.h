@@ -11,9 +11,10 @@
 namespace QxTest {
 
 struct CRecordedCycle {
-    std::chrono::steady_clock::time_point mTime; // when the cycle came
+    std::chrono::steady_clock::time_point mTime; // when the server began the cycle
     unsigned mSounding = 0;                      // its sounding frames
     bool mRepeat = false;                        // equal to the cycle before it
+    unsigned mFirstSounding = 0;                 // the index of its first sounding frame
 };
 
 // Calls visit with every recorded cycle in the file that came within
@@ -28,12 +29,14 @@ void ForRecordedCycles(std::string const& file, std::chrono::steady_clock::time_
         long long nanoseconds = 0;
         unsigned sounding = 0;
         unsigned repeat = 0;
-        if (std::sscanf(line.c_str(), "%lld %u %u", &nanoseconds, &sounding, &repeat) != 3)
+        unsigned first = 0;
+        if (std::sscanf(line.c_str(), "%lld %u %u %u", &nanoseconds, &sounding, &repeat, &first) != 4)
             continue;
         CRecordedCycle cycle;
         cycle.mTime = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nanoseconds));
         cycle.mSounding = sounding;
         cycle.mRepeat = repeat != 0;
+        cycle.mFirstSounding = first;
         if (cycle.mTime >= from && cycle.mTime < to)
             visit(cycle);
     }
