@@ -103,6 +103,12 @@ public:
         mFrames += frames;
     }
 
+    long long Written() const
+    {
+        std::lock_guard<std::mutex> const lock(mMutex);
+        return mFrames;
+    }
+
     // The frames from the first to the last non-silent one; 0 when none.
     long long Sounding() const
     {
@@ -164,13 +170,32 @@ bool GraphFirstSound(CClock::time_point from, CClock::time_point to, CClock::tim
         return false;
     bool found = false;
     QxTest::ForRecordedCycles(file, from - kGraphPeriod, to, [&](QxTest::CRecordedCycle const& cycle) {
-        if (found)
+        if (found || cycle.mSounding == 0)
             return;
         found = true;
         first = cycle.mTime + std::chrono::duration_cast<CClock::duration>(
                                   std::chrono::duration<double>(cycle.mFirstSounding / kGraphRate));
     });
     return found;
+}
+
+// Waits until the graph recorder's file accounts for every cycle up to until
+// (on a loaded machine its writing may lag); false when it does not within
+// seconds.
+bool WaitForGraph(CClock::time_point until)
+{
+    char const* const file = std::getenv("QX_GRAPH_FILE");
+    if (file == nullptr)
+        return true;
+    auto const limit = CClock::now() + std::chrono::seconds(10);
+    while (QxTest::RecordedUntil(file) < until) {
+        if (CClock::now() > limit) {
+            std::fprintf(stderr, "the graph recorder fell behind\n");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 struct CAudition {
@@ -212,7 +237,7 @@ CAudition Audition(QX::CPlayer& player, std::string const& path, CClock::duratio
     auto const stopped = CClock::now();
     CClock::time_point first;
     if (!sLog.Times(first, audition.mLastSound)) {
-        std::fprintf(stderr, "%s: nothing reached ALSA\n", path.c_str());
+        std::fprintf(stderr, "%s: nothing sounding reached ALSA (%lld frames written)\n", path.c_str(), sLog.Written());
         return audition;
     }
     audition.mOk = true;
@@ -223,12 +248,12 @@ CAudition Audition(QX::CPlayer& player, std::string const& path, CClock::duratio
     return audition;
 }
 
-// Sets the audition's latency at the graph, once what it played has had time
-// to reach the recorder's file; false when none of its sound reached the graph.
-bool GraphLatency(CAudition& audition, std::string const& path)
+// Sets the audition's latency at the graph, from what reached it before to
+// (the recorder's file accounts for it); false when none of its sound did.
+bool GraphLatency(CAudition& audition, std::string const& path, CClock::time_point to)
 {
     CClock::time_point first;
-    if (!GraphFirstSound(audition.mStart, CClock::now(), first)) {
+    if (!GraphFirstSound(audition.mStart, to, first)) {
         std::fprintf(stderr, "%s: nothing reached the graph\n", path.c_str());
         return false;
     }
@@ -283,9 +308,8 @@ int main(int argc, char** argv)
         if (!player)
             return 1;
         CAudition audition = Audition(*player, argv[2], CClock::duration::zero());
-        // The recorder writes its file out every few tens of milliseconds.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!audition.mOk || !GraphLatency(audition, argv[2]))
+        auto const until = CClock::now();
+        if (!audition.mOk || !WaitForGraph(until) || !GraphLatency(audition, argv[2], until))
             return 1;
         std::printf("first_ms=%.3f first_to_alsa_ms=%.3f\n", audition.mLatency, audition.mAlsaLatency);
         return 0;
@@ -339,11 +363,12 @@ int main(int argc, char** argv)
             if (!audition.mOk)
                 return 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!GraphLatency(audition, path))
+            auto const until = CClock::now();
+            if (!WaitForGraph(until) || !GraphLatency(audition, path, until))
                 return 1;
             // After the run's last sounding frame has had time to play,
             // until the next audition: nothing should sound.
-            stale += GraphSounding(audition.mLastSound + kPlayOutMargin, CClock::now());
+            stale += GraphSounding(audition.mLastSound + kPlayOutMargin, until);
             if (!first) {
                 repeats.push_back(audition.mLatency);
                 alsaRepeats.push_back(audition.mAlsaLatency);

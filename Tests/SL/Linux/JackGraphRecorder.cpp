@@ -13,8 +13,15 @@
 // time-ns is the time stamp of the cycle (when the server began it) on the
 // monotonic clock, as std::chrono's steady clock reads it; repeat is 1 when
 // the cycle equals the one before it on both ports; first-sounding is the
-// index of the cycle's first sounding frame. The output file exists once the
-// client is active. Ends on SIGTERM, SIGINT or when the server goes away.
+// index of the cycle's first sounding frame. Each time it writes out, it
+// also appends
+//
+//     time-ns 0 0 0
+//
+// with the time stamp of the latest cycle it has seen: every sounding cycle up
+// to it is in the file (a loaded machine may delay the writing). The output
+// file exists once the client is active. Ends on SIGTERM, SIGINT or when the
+// server goes away.
 
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
@@ -47,6 +54,7 @@ jack_port_t* sPorts[2] = {nullptr, nullptr};
 std::vector<float> sPrevious[2];
 jack_ringbuffer_t* sRing = nullptr;
 std::atomic<std::uint64_t> sLost{0};
+std::atomic<std::int64_t> sLatestCycle{0};
 
 int Process(jack_nframes_t frames, void*)
 {
@@ -69,8 +77,6 @@ int Process(jack_nframes_t frames, void*)
         if (previous.size() >= frames)
             std::memcpy(previous.data(), in[channel], frames * 4);
     }
-    if (sounding == 0)
-        return 0;
     // JACK's clock need not be the steady clock (it may be the raw
     // monotonic one, which runs apart from it by what NTP slews): the
     // cycle's start is taken as now on the steady clock less the time since
@@ -86,11 +92,16 @@ int Process(jack_nframes_t frames, void*)
     std::int64_t stamp = now;
     if (jack_get_cycle_times(sClient, &cycleFrame, &cycleStart, &nextStart, &period) == 0 && cycleStart <= jackNow)
         stamp = now - static_cast<std::int64_t>(jackNow - cycleStart) * 1000;
+    if (sounding == 0) {
+        sLatestCycle = stamp;
+        return 0;
+    }
     CRecord const record{stamp, sounding, same ? 1u : 0u, first};
     if (jack_ringbuffer_write_space(sRing) >= sizeof record)
         jack_ringbuffer_write(sRing, reinterpret_cast<char const*>(&record), sizeof record);
     else
         ++sLost;
+    sLatestCycle = stamp;
     return 0;
 }
 
@@ -146,13 +157,21 @@ int main(int argc, char** argv)
         return 1;
     }
     bool failed = false;
+    std::int64_t written = 0;
     for (bool last = false; !last;) {
         last = sQuit.load();
+        // Read before the records: the cycles up to it are in the ring.
+        std::int64_t const latest = sLatestCycle.load();
         CRecord record;
         while (jack_ringbuffer_read_space(sRing) >= sizeof record) {
             jack_ringbuffer_read(sRing, reinterpret_cast<char*>(&record), sizeof record);
             if (std::fprintf(out, "%lld %u %u %u\n", static_cast<long long>(record.mNanoseconds), record.mSounding,
                              record.mRepeat, record.mFirstSounding) < 0)
+                failed = true;
+        }
+        if (latest != written) {
+            written = latest;
+            if (std::fprintf(out, "%lld 0 0 0\n", static_cast<long long>(latest)) < 0)
                 failed = true;
         }
         if (std::fflush(out) != 0)

@@ -1,8 +1,10 @@
 #pragma once
 
 // Reads what the graph recorder (JackGraphRecorder.cpp) wrote: one cycle
-// that sounded a line. Shared by the rig tests and the audition benchmark.
+// that sounded a line, and now and then the latest cycle it had seen, with
+// no sounding frame. Shared by the rig tests and the audition benchmark.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -40,6 +42,16 @@ void ForRecordedCycles(std::string const& file, std::chrono::steady_clock::time_
         if (cycle.mTime >= from && cycle.mTime < to)
             visit(cycle);
     }
+}
+
+// The time stamp of the latest cycle the file accounts for: every sounding
+// cycle up to it is in the file.
+inline std::chrono::steady_clock::time_point RecordedUntil(std::string const& file)
+{
+    std::chrono::steady_clock::time_point until;
+    ForRecordedCycles(file, std::chrono::steady_clock::time_point::min(), std::chrono::steady_clock::time_point::max(),
+                      [&](CRecordedCycle const& cycle) { until = std::max(until, cycle.mTime); });
+    return until;
 }
 
 } // namespace QxTest
