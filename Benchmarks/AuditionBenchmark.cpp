@@ -14,19 +14,23 @@
 // first and last frame can be told from the silence around it. Each file is
 // auditioned count times to its end and count times stopped halfway, 300 ms
 // apart. --first auditions the file once, as the first audition of a fresh
-// process, and prints first_ms=F. Prints one line per file, and last:
+// process, and prints first_ms=F first_to_alsa_ms=G. Prints one line per
+// file, and last:
 //
 //     audition first_ms=F repeat_ms=R play_call_ms=P stop_call_ms=S tail_frames_missing=T stale_frames_after_end=A
+//         first_to_alsa_ms=G repeat_to_alsa_ms=H
 //
-// first: the median, over five fresh processes, of the time from the play
-// call to the first sounding frame handed to ALSA in the process's first
-// audition; repeat: the median of the same for every audition of this process
-// but its first; play call: the median time a play call holds the caller;
-// stop call: the longest stop made while the file still sounded; tail: the
-// most frames missing from any one audition played to its end; stale: the
-// sounding frames that reached the graph after an audition's last sounding
-// frame had had time to play (what is queued, plus a margin), until the next
-// audition.
+// (one line). first: the median, over five fresh processes, of the time from
+// the play call to the first sounding frame at the graph in the process's
+// first audition: the time stamp of the graph cycle that carries it plus its
+// place in the cycle; repeat: the median of the same for every audition of
+// this process but its first; play call: the median time a play call holds
+// the caller; stop call: the longest stop made while the file still sounded;
+// tail: the most frames missing from any one audition played to its end;
+// stale: the sounding frames that reached the graph after an audition's last
+// sounding frame had had time to play (what is queued, plus a margin), until
+// the next audition; first and repeat to ALSA: the medians as first and
+// repeat, to the first sounding frame handed to ALSA.
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -59,6 +63,9 @@ typedef std::chrono::steady_clock CClock;
 // server period behind the last write; what sounds later than this is stale.
 constexpr auto kPlayOutMargin = std::chrono::milliseconds(150);
 constexpr int kColdRuns = 5;
+// The rig's graph runs at 44.1 kHz in periods of 512 frames.
+constexpr double kGraphRate = 44100.0;
+constexpr auto kGraphPeriod = std::chrono::microseconds(11610);
 
 // What the I/O thread handed to ALSA since the last Reset.
 class CWriteLog {
@@ -94,6 +101,12 @@ public:
             }
         }
         mFrames += frames;
+    }
+
+    long long Written() const
+    {
+        std::lock_guard<std::mutex> const lock(mMutex);
+        return mFrames;
     }
 
     // The frames from the first to the last non-silent one; 0 when none.
@@ -147,9 +160,49 @@ long long GraphSounding(CClock::time_point from, CClock::time_point to)
     return sounding;
 }
 
+// The time of the first sounding frame at the graph at or after from (a cycle
+// the server began up to a period earlier can carry frames written after
+// from); false when none reached it before to.
+bool GraphFirstSound(CClock::time_point from, CClock::time_point to, CClock::time_point& first)
+{
+    char const* const file = std::getenv("QX_GRAPH_FILE");
+    if (file == nullptr)
+        return false;
+    bool found = false;
+    QxTest::ForRecordedCycles(file, from - kGraphPeriod, to, [&](QxTest::CRecordedCycle const& cycle) {
+        if (found || cycle.mSounding == 0)
+            return;
+        found = true;
+        first = cycle.mTime + std::chrono::duration_cast<CClock::duration>(
+                                  std::chrono::duration<double>(cycle.mFirstSounding / kGraphRate));
+    });
+    return found;
+}
+
+// Waits until the graph recorder's file accounts for every cycle up to until
+// (on a loaded machine its writing may lag); false when it does not within
+// seconds.
+bool WaitForGraph(CClock::time_point until)
+{
+    char const* const file = std::getenv("QX_GRAPH_FILE");
+    if (file == nullptr)
+        return true;
+    auto const limit = CClock::now() + std::chrono::seconds(10);
+    while (QxTest::RecordedUntil(file) < until) {
+        if (CClock::now() > limit) {
+            std::fprintf(stderr, "the graph recorder fell behind\n");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 struct CAudition {
     bool mOk = false;
-    double mLatency = 0.0;
+    CClock::time_point mStart;
+    double mLatency = 0.0; // to the first sounding frame at the graph (once GraphLatency has found it)
+    double mAlsaLatency = 0.0; // to the first sounding frame handed to ALSA
     double mPlayCall = 0.0;
     double mStopCall = 0.0;
     long long mSounding = 0;
@@ -162,6 +215,7 @@ CAudition Audition(QX::CPlayer& player, std::string const& path, CClock::duratio
     CAudition audition;
     sLog.Reset();
     auto const start = CClock::now();
+    audition.mStart = start;
     player.PlayLinearWave(path);
     auto const called = CClock::now();
     if (!player.IsPlaying()) {
@@ -183,15 +237,28 @@ CAudition Audition(QX::CPlayer& player, std::string const& path, CClock::duratio
     auto const stopped = CClock::now();
     CClock::time_point first;
     if (!sLog.Times(first, audition.mLastSound)) {
-        std::fprintf(stderr, "%s: nothing reached ALSA\n", path.c_str());
+        std::fprintf(stderr, "%s: nothing sounding reached ALSA (%lld frames written)\n", path.c_str(), sLog.Written());
         return audition;
     }
     audition.mOk = true;
-    audition.mLatency = Milliseconds(first - start);
+    audition.mAlsaLatency = Milliseconds(first - start);
     audition.mPlayCall = Milliseconds(called - start);
     audition.mStopCall = Milliseconds(stopped - stopStart);
     audition.mSounding = sLog.Sounding();
     return audition;
+}
+
+// Sets the audition's latency at the graph, from what reached it before to
+// (the recorder's file accounts for it); false when none of its sound did.
+bool GraphLatency(CAudition& audition, std::string const& path, CClock::time_point to)
+{
+    CClock::time_point first;
+    if (!GraphFirstSound(audition.mStart, to, first)) {
+        std::fprintf(stderr, "%s: nothing reached the graph\n", path.c_str());
+        return false;
+    }
+    audition.mLatency = Milliseconds(first - audition.mStart);
+    return true;
 }
 
 QX::CPlayer* MakePlayer()
@@ -207,7 +274,7 @@ QX::CPlayer* MakePlayer()
 }
 
 // The first audition of a fresh process (this program run with --first).
-bool ColdFirst(char const* self, std::string const& path, double& latency)
+bool ColdFirst(char const* self, std::string const& path, double& latency, double& alsaLatency)
 {
     std::string const command = std::string("'") + self + "' --first '" + path + "'";
     std::FILE* const pipe = popen(command.c_str(), "r");
@@ -216,7 +283,7 @@ bool ColdFirst(char const* self, std::string const& path, double& latency)
     char line[256];
     bool found = false;
     while (std::fgets(line, sizeof line, pipe) != nullptr)
-        found = std::sscanf(line, "first_ms=%lf", &latency) == 1 || found;
+        found = std::sscanf(line, "first_ms=%lf first_to_alsa_ms=%lf", &latency, &alsaLatency) == 2 || found;
     return pclose(pipe) == 0 && found;
 }
 
@@ -240,10 +307,11 @@ int main(int argc, char** argv)
         std::unique_ptr<QX::CPlayer> player(MakePlayer());
         if (!player)
             return 1;
-        CAudition const audition = Audition(*player, argv[2], CClock::duration::zero());
-        if (!audition.mOk)
+        CAudition audition = Audition(*player, argv[2], CClock::duration::zero());
+        auto const until = CClock::now();
+        if (!audition.mOk || !WaitForGraph(until) || !GraphLatency(audition, argv[2], until))
             return 1;
-        std::printf("first_ms=%.3f\n", audition.mLatency);
+        std::printf("first_ms=%.3f first_to_alsa_ms=%.3f\n", audition.mLatency, audition.mAlsaLatency);
         return 0;
     }
     if (argc < 4 || (argc - 2) % 2 != 0) {
@@ -259,19 +327,23 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> firsts;
+    std::vector<double> alsaFirsts;
     for (int i = 0; i < kColdRuns; ++i) {
         double latency = 0.0;
-        if (!ColdFirst(argv[0], argv[3], latency)) {
+        double alsaLatency = 0.0;
+        if (!ColdFirst(argv[0], argv[3], latency, alsaLatency)) {
             std::fprintf(stderr, "a cold first audition failed\n");
             return 1;
         }
         firsts.push_back(latency);
+        alsaFirsts.push_back(alsaLatency);
     }
 
     std::unique_ptr<QX::CPlayer> player(MakePlayer());
     if (!player)
         return 1;
     std::vector<double> repeats;
+    std::vector<double> alsaRepeats;
     std::vector<double> playCalls;
     double worstStop = 0.0;
     long long worstMissing = 0;
@@ -287,15 +359,20 @@ int main(int argc, char** argv)
         for (int i = 0; i < 2 * count; ++i) {
             // Every other audition is stopped halfway, while it sounds.
             bool const stop = i % 2 == 1;
-            CAudition const audition = Audition(*player, path, stop ? length / 2 : CClock::duration::zero());
+            CAudition audition = Audition(*player, path, stop ? length / 2 : CClock::duration::zero());
             if (!audition.mOk)
                 return 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            auto const until = CClock::now();
+            if (!WaitForGraph(until) || !GraphLatency(audition, path, until))
+                return 1;
             // After the run's last sounding frame has had time to play,
             // until the next audition: nothing should sound.
-            stale += GraphSounding(audition.mLastSound + kPlayOutMargin, CClock::now());
-            if (!first)
+            stale += GraphSounding(audition.mLastSound + kPlayOutMargin, until);
+            if (!first) {
                 repeats.push_back(audition.mLatency);
+                alsaRepeats.push_back(audition.mAlsaLatency);
+            }
             first = false;
             latencies.push_back(audition.mLatency);
             playCalls.push_back(audition.mPlayCall);
@@ -306,12 +383,13 @@ int main(int argc, char** argv)
             }
         }
         worstMissing = std::max(worstMissing, fileMissing);
-        std::printf("%s: %zu auditions, median first frame %.1f ms, most frames missing %lld\n", path.c_str(),
+        std::printf("%s: %zu auditions, median first frame at the graph %.1f ms, most frames missing %lld\n", path.c_str(),
                     latencies.size(), Median(latencies), fileMissing);
     }
     player->Stop();
     std::printf("audition first_ms=%.1f repeat_ms=%.1f play_call_ms=%.1f stop_call_ms=%.1f tail_frames_missing=%lld "
-                "stale_frames_after_end=%lld\n",
-                Median(firsts), Median(repeats), Median(playCalls), worstStop, std::max(0LL, worstMissing), stale);
+                "stale_frames_after_end=%lld first_to_alsa_ms=%.1f repeat_to_alsa_ms=%.1f\n",
+                Median(firsts), Median(repeats), Median(playCalls), worstStop, std::max(0LL, worstMissing), stale,
+                Median(alsaFirsts), Median(alsaRepeats));
     return 0;
 }

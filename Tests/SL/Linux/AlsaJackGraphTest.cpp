@@ -10,6 +10,8 @@
 //   after the run's end, and no cycle that repeats the one before it.
 // - After the server is ended and started again while the device's PCM is
 //   idle, every Play that answers true puts sound into the new graph.
+// - An audition that follows another on the running PCM waits behind at most
+//   one period of the silence the PCM runs on between them.
 //
 // Each case is repeated: a stale period reaches the graph on most runs of a
 // faulty stream, not on all. Skipped with a message where jackd, jack_wait or
@@ -31,7 +33,9 @@
 
 #include "SL/Com/File/AudioFixtureSupport.h"
 #include "SL/Linux/AudioTestSupport.h"
+#include "SL/Linux/CaAudioDevice.h"
 #include "SL/Linux/CaAudioDeviceFacade.h"
+#include "SL/Linux/Hardware/AlsaBackend.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
 #include "SL/Linux/JackGraphRecording.h"
 #include "SL/Linux/JackRigSupport.h"
@@ -393,6 +397,51 @@ TEST_F(AlsaJackRestartWindow, PlaysAroundTheOldPcmsLossTime)
     EXPECT_EQ(cutShort, 0);
     EXPECT_EQ(silent, 0);
     EXPECT_EQ(refusedLate, 0);
+}
+
+TEST_F(AlsaJackGraphTest, ARepeatAuditionWaitsBehindAtMostOnePeriodOfSilence)
+{
+    auto* base = dynamic_cast<SL::CCaAudioDeviceBase*>(mDevice.get());
+    ASSERT_NE(base, nullptr);
+    // The first audition starts the PCM; the others find it running on
+    // silence, some soon after the last one's sound has played out, some
+    // later, at different places in the server's cycle.
+    ASSERT_TRUE(mDevice->Play(Source(44100.0, 2, 0.2)));
+    WaitForEnd(std::chrono::seconds(10));
+    EXPECT_TRUE(mDevice->Stop());
+    struct CCase {
+        char const* mName;
+        int mPause;    // milliseconds after the last audition
+        int mStopAfter; // 0: it ends by itself
+    };
+    CCase const cases[] = {
+        {"after one that ended by itself", 150, 0},
+        {"after one that was stopped while it sounded", 170, 100},
+        {"a second after the last", 1000, 0},
+        {"after one that ended by itself, later in the cycle", 155, 0},
+        {"after one that was stopped, later in the cycle", 277, 100},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (CCase const& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.mName << ", round " << round);
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.mPause));
+            auto const start = CClock::now();
+            ASSERT_TRUE(mDevice->Play(Source(44100.0, 2, 0.2)));
+            if (c.mStopAfter > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.mStopAfter));
+            else
+                WaitForEnd(std::chrono::seconds(10));
+            EXPECT_TRUE(mDevice->Stop());
+            AudioHardware::CAlsaRunStatistics statistics;
+            ASSERT_TRUE(AudioHardware::GetAlsaRunStatistics(base->GetDeviceId(), statistics));
+            ASSERT_GT(statistics.mPeriodFrames, 0u);
+            EXPECT_LE(statistics.mQueuedAhead, statistics.mPeriodFrames)
+                << "frames queued ahead of the audition (periods of " << statistics.mPeriodFrames << ")";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_GT(mRecorder.Sounding(start, CClock::now()), 0u) << "the audition did not reach the graph";
+        }
+    }
+    EXPECT_TRUE(mRecorder.Close()) << "the recorder missed cycles";
 }
 
 #else

@@ -8,12 +8,20 @@
 // Registers the input ports in_1 and in_2 on the named server and appends one
 // line per cycle that carries a sounding (nonzero) frame:
 //
-//     time-ns sounding-frames repeat
+//     time-ns sounding-frames repeat first-sounding
 //
-// time-ns is the cycle's arrival on the monotonic clock (as std::chrono's
-// steady clock reads it), repeat 1 when the cycle equals the one before it on
-// both ports. The output file exists once the client is active. Ends on
-// SIGTERM, SIGINT or when the server goes away.
+// time-ns is the time stamp of the cycle (when the server began it) on the
+// monotonic clock, as std::chrono's steady clock reads it; repeat is 1 when
+// the cycle equals the one before it on both ports; first-sounding is the
+// index of the cycle's first sounding frame. Each time it writes out, it
+// also appends
+//
+//     time-ns 0 0 0
+//
+// with the time stamp of the latest cycle it has seen: every sounding cycle up
+// to it is in the file (a loaded machine may delay the writing). The output
+// file exists once the client is active. Ends on SIGTERM, SIGINT or when the
+// server goes away.
 
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
@@ -36,14 +44,17 @@ struct CRecord {
     std::int64_t mNanoseconds;
     std::uint32_t mSounding;
     std::uint32_t mRepeat;
+    std::uint32_t mFirstSounding;
 };
 
 std::atomic<bool> sQuit{false};
 std::atomic<bool> sServerGone{false};
+jack_client_t* sClient = nullptr;
 jack_port_t* sPorts[2] = {nullptr, nullptr};
 std::vector<float> sPrevious[2];
 jack_ringbuffer_t* sRing = nullptr;
 std::atomic<std::uint64_t> sLost{0};
+std::atomic<std::int64_t> sLatestCycle{0};
 
 int Process(jack_nframes_t frames, void*)
 {
@@ -51,9 +62,14 @@ int Process(jack_nframes_t frames, void*)
     for (int channel = 0; channel < 2; ++channel)
         in[channel] = static_cast<float const*>(jack_port_get_buffer(sPorts[channel], frames));
     std::uint32_t sounding = 0;
-    for (jack_nframes_t f = 0; f < frames; ++f)
-        if (in[0][f] != 0.0f || in[1][f] != 0.0f)
+    std::uint32_t first = 0;
+    for (jack_nframes_t f = 0; f < frames; ++f) {
+        if (in[0][f] != 0.0f || in[1][f] != 0.0f) {
+            if (sounding == 0)
+                first = f;
             ++sounding;
+        }
+    }
     bool same = true;
     for (int channel = 0; channel < 2; ++channel) {
         std::vector<float>& previous = sPrevious[channel];
@@ -61,16 +77,31 @@ int Process(jack_nframes_t frames, void*)
         if (previous.size() >= frames)
             std::memcpy(previous.data(), in[channel], frames * 4);
     }
-    if (sounding == 0)
+    // JACK's clock need not be the steady clock (it may be the raw
+    // monotonic one, which runs apart from it by what NTP slews): the
+    // cycle's start is taken as now on the steady clock less the time since
+    // the cycle began on JACK's clock.
+    std::int64_t const now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    jack_time_t const jackNow = jack_get_time();
+    jack_nframes_t cycleFrame = 0;
+    jack_time_t cycleStart = 0;
+    jack_time_t nextStart = 0;
+    float period = 0.0f;
+    std::int64_t stamp = now;
+    if (jack_get_cycle_times(sClient, &cycleFrame, &cycleStart, &nextStart, &period) == 0 && cycleStart <= jackNow)
+        stamp = now - static_cast<std::int64_t>(jackNow - cycleStart) * 1000;
+    if (sounding == 0) {
+        sLatestCycle = stamp;
         return 0;
-    CRecord const record{std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count(),
-                         sounding, same ? 1u : 0u};
+    }
+    CRecord const record{stamp, sounding, same ? 1u : 0u, first};
     if (jack_ringbuffer_write_space(sRing) >= sizeof record)
         jack_ringbuffer_write(sRing, reinterpret_cast<char const*>(&record), sizeof record);
     else
         ++sLost;
+    sLatestCycle = stamp;
     return 0;
 }
 
@@ -97,6 +128,7 @@ int main(int argc, char** argv)
     signal(SIGINT, &Quit);
     jack_status_t status{};
     jack_client_t* const client = jack_client_open(argv[2], static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, argv[1]);
+    sClient = client;
     if (client == nullptr) {
         std::fprintf(stderr, "no JACK server %s\n", argv[1]);
         return 1;
@@ -125,13 +157,21 @@ int main(int argc, char** argv)
         return 1;
     }
     bool failed = false;
+    std::int64_t written = 0;
     for (bool last = false; !last;) {
         last = sQuit.load();
+        // Read before the records: the cycles up to it are in the ring.
+        std::int64_t const latest = sLatestCycle.load();
         CRecord record;
         while (jack_ringbuffer_read_space(sRing) >= sizeof record) {
             jack_ringbuffer_read(sRing, reinterpret_cast<char*>(&record), sizeof record);
-            if (std::fprintf(out, "%lld %u %u\n", static_cast<long long>(record.mNanoseconds), record.mSounding,
-                             record.mRepeat) < 0)
+            if (std::fprintf(out, "%lld %u %u %u\n", static_cast<long long>(record.mNanoseconds), record.mSounding,
+                             record.mRepeat, record.mFirstSounding) < 0)
+                failed = true;
+        }
+        if (latest != written) {
+            written = latest;
+            if (std::fprintf(out, "%lld 0 0 0\n", static_cast<long long>(latest)) < 0)
                 failed = true;
         }
         if (std::fflush(out) != 0)

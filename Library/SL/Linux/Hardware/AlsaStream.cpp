@@ -376,8 +376,20 @@ CAlsaStream::ECyclesEnd CAlsaStream::RunOutput(std::unique_lock<std::mutex>& loc
     std::uint32_t const bytesPerFrame = mFormat.mBytesPerFrame;
     unsigned char const silence = SilenceByte(mFormat);
     std::uint32_t const bufferFrames = std::max(mSetup.mBufferFrames, frames);
+    // While warm, no more than this much silence is queued: a run that
+    // attaches follows it (and the PCM plays it within a period).
+    std::uint32_t const warmFrames = std::min(std::max(mSetup.mPeriodFrames, frames), bufferFrames);
     auto const cycleTime = std::chrono::microseconds(
         static_cast<std::int64_t>(1e6 * frames / std::max(1.0, mSetup.mSampleRate)));
+    // How often a warm PCM with enough queued is looked at: its device takes
+    // a period at a time, and the next must be there before it is due.
+    auto const warmLook = cycleTime / 4;
+    auto const queuedFrames = [this, bufferFrames]() -> std::uint32_t {
+        snd_pcm_sframes_t const room = snd_pcm_avail_update(mPcm);
+        return room >= 0 && room < static_cast<snd_pcm_sframes_t>(bufferFrames)
+                   ? bufferFrames - static_cast<std::uint32_t>(room)
+                   : 0;
+    };
     std::vector<unsigned char> block(static_cast<std::size_t>(frames) * bytesPerFrame, silence);
     AudioBufferList list{};
     list.mNumberBuffers = 1;
@@ -398,15 +410,33 @@ CAlsaStream::ECyclesEnd CAlsaStream::RunOutput(std::unique_lock<std::mutex>& loc
         // Each cycle a run's sound, or silence.
         std::fill(block.begin(), block.end(), silence);
         list.mBuffers[0].mDataByteSize = static_cast<std::uint32_t>(block.size());
+        bool const first = mNewRun && mState == eRunning;
         bool const called = CallProcedure(lock, list, sampleTime);
+        if (called && first)
+            mStatistics.mQueuedAhead = queuedFrames();
         if (!called && CClock::now() - mIdleSince >= mIdleTime) {
             // Closing: no run attaches from here on.
             mCloseRequested = true;
             return eIdleTooLong;
         }
+        std::uint32_t cycleFrames = frames;
+        if (!called) {
+            std::uint32_t const queued = queuedFrames();
+            if (queued >= warmFrames) {
+                // What a run left, or what a PCM prepared after an
+                // underrun holds, is played.
+                if (snd_pcm_state(mPcm) == SND_PCM_STATE_PREPARED)
+                    snd_pcm_start(mPcm);
+                if (CClock::now() - progress >= kLostAfter)
+                    return eLost;
+                mChanged.wait_for(lock, warmLook);
+                continue;
+            }
+            cycleFrames = warmFrames - queued;
+        }
         lock.unlock();
         std::uint32_t done = 0;
-        bool const moved = TransferCycle(&snd_pcm_writei, block.data(), frames, bytesPerFrame, done, progress);
+        bool const moved = TransferCycle(&snd_pcm_writei, block.data(), cycleFrames, bytesPerFrame, done, progress);
         roomAfterWrite = snd_pcm_avail_update(mPcm);
         if (moved && roomAfterWrite >= static_cast<snd_pcm_sframes_t>(bufferFrames)) {
             // A PCM that takes frames as fast as they come (a null sink)

@@ -14,10 +14,11 @@
 //   warm     (output) detached: the PCM keeps running, the thread writes
 //            silence after what the run queued, so that what follows a run
 //            is silence and a server that went away is noticed at once (the
-//            PCM stops moving). A run attached meanwhile follows at the next
-//            cycle. After the idle time the thread drops the silence still
-//            queued, closes the PCM and ends; a set-up for another format
-//            stops the PCM first (idle).
+//            PCM stops moving). It keeps no more than a period of silence
+//            queued, so that a run attached meanwhile follows at once and
+//            plays within a period. After the idle time the thread drops the
+//            silence still queued, closes the PCM and ends; a set-up for
+//            another format stops the PCM first (idle).
 //            A recording's run, detached, is dropped and prepared again (idle).
 //   ended    closed, by the idle time, by a close request, or because the
 //            device made no progress for two seconds or failed past
