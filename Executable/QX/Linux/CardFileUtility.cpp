@@ -108,39 +108,25 @@ bool Move(std::string const& from, std::string const& to)
     return GT::Rename(from, to);
 }
 
-std::string MakeSiblingTemporaryPathName(std::string const& path)
+namespace {
+
+// A hidden name beside the path, beginning with the prefix, not in use; empty
+// when whether a name is in use cannot be asked.
+std::string MakeFreeSiblingName(std::string const& path, char const* prefix)
 {
     std::string const folder = GT::FileSystemDetail::ParentOf(path);
     struct stat status;
     for (;;) {
-        std::string const candidate = GT::FileSystemDetail::TemporarySiblingName(folder);
+        std::string const candidate = GT::FileSystemDetail::UniqueSiblingName(folder, prefix);
         GT::EItemStatus const found = GT::QueryItem(candidate, status, false);
         if (found != GT::eItemPresent) {
             return found == GT::eItemAbsent ? candidate : std::string();
         }
     }
 }
-
-namespace {
 
 char const* const kStagedPrefix = ".qx-staged-";
 char const* const kDiscardedPrefix = ".qx-discarded-";
-
-// A hidden name beside the path, marked with the prefix, not in use.
-std::string MakeMarkedSiblingName(std::string const& path, char const* prefix)
-{
-    std::string const folder = GT::FileSystemDetail::ParentOf(path);
-    struct stat status;
-    for (;;) {
-        // The general sibling name without its leading ".qx-".
-        std::string const leaf = GT::FileSystemDetail::LeafOf(GT::FileSystemDetail::TemporarySiblingName(folder));
-        std::string const candidate = (folder == "/" ? "" : folder) + "/" + prefix + leaf.substr(4);
-        GT::EItemStatus const found = GT::QueryItem(candidate, status, false);
-        if (found != GT::eItemPresent) {
-            return found == GT::eItemAbsent ? candidate : std::string();
-        }
-    }
-}
 
 bool HasPrefix(std::string const& name, char const* prefix)
 {
@@ -155,15 +141,20 @@ bool RemoveItem(std::string const& path)
 
 } // namespace
 
+std::string MakeSiblingTemporaryPathName(std::string const& path)
+{
+    return MakeFreeSiblingName(path, ".qx-");
+}
+
 std::string MakeStagedPathName(std::string const& path)
 {
-    return MakeMarkedSiblingName(path, kStagedPrefix);
+    return MakeFreeSiblingName(path, kStagedPrefix);
 }
 
 bool Discard(std::string const& path)
 {
     // Without the mark it is removed all the same, under its own name.
-    std::string const discarded = MakeMarkedSiblingName(path, kDiscardedPrefix);
+    std::string const discarded = MakeFreeSiblingName(path, kDiscardedPrefix);
     bool const removed = GT::Rename(path, discarded) ? RemoveItem(discarded) : RemoveItem(path);
     return SyncDirectoryOf(path) && removed;
 }

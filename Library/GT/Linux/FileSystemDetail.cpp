@@ -46,10 +46,6 @@ std::string LeafOf(std::string const& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-namespace {
-
-// A hidden name in the folder: the prefix, this process's id, a counter and
-// a time stamp.
 std::string UniqueSiblingName(std::string const& folder, char const* prefix)
 {
     static std::atomic<unsigned> sCounter(0);
@@ -59,8 +55,6 @@ std::string UniqueSiblingName(std::string const& folder, char const* prefix)
     std::string const name = FormatString("%s%ld-%u-%06x.tmp", prefix, static_cast<long>(getpid()), count, stamp);
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
-
-} // namespace
 
 char const kPartCopyPrefix[] = ".qx-part-";
 

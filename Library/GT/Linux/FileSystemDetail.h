@@ -24,6 +24,9 @@ std::string LeafOf(std::string const& path);
 // A new, unique name in the folder for a temporary item (hidden, with this
 // process's id and a counter in it).
 std::string TemporarySiblingName(std::string const& folder);
+// The same with a hidden prefix of the caller's (".qx-" above), so that
+// names of one use can be told from those of another.
+std::string UniqueSiblingName(std::string const& folder, char const* prefix);
 
 // How the names of part copies begin: files being written beside their
 // destination, renamed over it once complete. Such a file is never the only

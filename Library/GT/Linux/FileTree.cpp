@@ -445,6 +445,16 @@ bool StageDirectoryCopy(std::string const& sourceName, std::string const& target
     return true;
 }
 
+namespace {
+
+// Exchanges two items in one step; false where the file system cannot.
+bool Exchange(std::string const& first, std::string const& second)
+{
+    return renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+} // namespace
+
 bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old)
 {
     old.clear();
@@ -460,7 +470,7 @@ bool SwapInDirectory(std::string const& staged, std::string const& target, std::
         }
     } else if (!S_ISDIR(existing.st_mode) || !FileFault::PassRename(staged, target)) {
         return false;
-    } else if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    } else if (Exchange(staged, target)) {
         // The staged name now holds the old folder.
         old = staged;
     } else {
@@ -488,8 +498,7 @@ bool SwapInDirectory(std::string const& staged, std::string const& target, std::
             return true;
         }
     } else if (old == staged) {
-        if (!FileFault::PassRename(staged, target)
-            || renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        if (!FileFault::PassRename(staged, target) || !Exchange(staged, target)) {
             return true;
         }
     } else {
@@ -577,10 +586,7 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
         return abandon(eCopyFailed);
     }
     if (!inPlace && !RenameItem(written, destination)) {
-        int const error = errno;
-        RemoveItem(written);
-        errno = error;
-        return eCopyFailed;
+        return abandon(eCopyFailed);
     }
     return SyncDirectory(folder) ? eCopyDone : eCopyFailed;
 }
