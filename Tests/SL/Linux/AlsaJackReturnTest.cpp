@@ -26,6 +26,7 @@
 #include "QX/Com/Player.h"
 #include "QX/Com/PlayerSupport.h"
 #include "SL/Com/File/AudioFixtureSupport.h"
+#include "SL/Linux/AudioTestSupport.h"
 #include "SL/Linux/CaAudioDeviceFacade.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
 #include "SL/Linux/JackRigSupport.h"
@@ -38,17 +39,6 @@ long long FileSize(std::string const& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
-}
-
-bool WaitFor(std::chrono::seconds limit, std::function<bool()> const& done)
-{
-    auto const until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
@@ -100,9 +90,9 @@ TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
     // Playing; the server goes away while it plays: the playback ends.
     player.PlayLinearWave(longer);
     ASSERT_TRUE(player.IsPlaying());
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return FileSize(raw) > 44100; }));
+    ASSERT_TRUE(SLTest::WaitFor(std::chrono::seconds(10), [&] { return FileSize(raw) > 44100; }));
     server.Kill();
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(20), [&] { return !player.IsPlaying(); }));
+    EXPECT_TRUE(SLTest::WaitFor(std::chrono::seconds(20), [&] { return !player.IsPlaying(); }));
     player.Stop();
 
     // It comes back: the first play on the same player plays to its end.
@@ -110,7 +100,7 @@ TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
     long long const before = FileSize(raw);
     player.PlayLinearWave(shorter);
     EXPECT_TRUE(player.IsPlaying());
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return !player.IsPlaying(); }));
+    EXPECT_TRUE(SLTest::WaitFor(std::chrono::seconds(10), [&] { return !player.IsPlaying(); }));
     // Stereo 32-bit float frames reached the file PCM behind which JACK runs
     // (most of them: the last ones may still be queued).
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

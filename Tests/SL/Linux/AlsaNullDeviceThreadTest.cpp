@@ -39,23 +39,12 @@ public:
     float Get() override { return 0.25f; }
 };
 
-bool WaitFor(std::chrono::milliseconds limit, std::function<bool()> const& done)
-{
-    auto const until = CClock::now() + limit;
-    while (!done()) {
-        if (CClock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Plays a short sound to its end and stops: the device's PCM is then open
 // and running on silence.
 void PlayToEnd(SL::IAudioOutDevice& device)
 {
     ASSERT_TRUE(device.Play(boost::make_shared<CFloatInput>(std::vector<float>(2 * 2205, 0.25f), 2, 44100.0)));
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] { return !device.IsPlaying(); }));
+    EXPECT_TRUE(SLTest::WaitFor(std::chrono::seconds(10), [&] { return !device.IsPlaying(); }));
     EXPECT_TRUE(device.Stop());
 }
 
@@ -89,7 +78,7 @@ public:
     int Count() const { return mCount.load(); }
     bool WaitForNotice(std::chrono::milliseconds limit)
     {
-        return WaitFor(limit, [this] { return Count() > 0; });
+        return SLTest::WaitFor(limit, [this] { return Count() > 0; });
     }
     void Release()
     {
@@ -184,7 +173,7 @@ TEST_F(AlsaNullDeviceThreadTest, AStalledOutputClosedByAPlayReportsNoLoss)
     std::atomic<bool> sawDead{false};
     AudioHardware::SetAlsaOpenObserver([&](std::string const& name, bool) {
         if (name == "qxstall")
-            sawDead = WaitFor(std::chrono::seconds(1), [&] { return !IsAlive(id); });
+            sawDead = SLTest::WaitFor(std::chrono::seconds(1), [&] { return !IsAlive(id); });
     });
     bool const played = device->Play(boost::make_shared<CEndlessInput>());
     AudioHardware::SetAlsaOpenObserver(nullptr);
@@ -211,7 +200,7 @@ TEST_F(AlsaNullDeviceThreadTest, ALossToldAfterTheNextPlayLeavesItsRunPlaying)
     CAliveWatch heard(id, false);
     PlayToEnd(*device);
     ASSERT_TRUE(AudioHardware::StallAlsaOutput(id, true));
-        ASSERT_TRUE(held.WaitForNotice(std::chrono::seconds(10)));
+    ASSERT_TRUE(held.WaitForNotice(std::chrono::seconds(10)));
     EXPECT_FALSE(IsAlive(id));
     EXPECT_TRUE(device->Play(boost::make_shared<CEndlessInput>()));
     EXPECT_TRUE(IsAlive(id));

@@ -8,10 +8,13 @@
 
 #include <samplerate.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SL/Com/Buffer/MemorySampleIterators.h"
@@ -22,6 +25,18 @@
 #include "SL/Linux/Hardware/VirtualBackend.h"
 
 namespace SLTest {
+
+// Polls until done answers true (true) or the limit has passed (false).
+inline bool WaitFor(std::chrono::milliseconds limit, std::function<bool()> const& done)
+{
+    auto const until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // An input stream over values; its attribute carries the given byte order
 // (the copier writes the stream's own order). ToCurrentFrame adds an offset,
