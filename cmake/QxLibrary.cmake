@@ -32,11 +32,13 @@ function(qx_library name)
   target_link_libraries(${name} PUBLIC Boost::headers Threads::Threads ${Q_DEPS})
 endfunction()
 
-# qx_tests(ROOT DEPS lib...)
+# qx_tests(ROOT DEPS lib... [SPLIT stem...])
 # One test program per *Test.cpp file below ROOT, each linked with GoogleTest's
 # main. Files named *Support.cpp below ROOT are shared helpers linked into all.
+# Each program is one CTest test, but for those named under SPLIT (by file
+# stem), whose every test is a CTest test of its own.
 function(qx_tests root)
-  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;SPLIT" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*Test.cpp)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*Support.cpp)
   if(support)
@@ -59,9 +61,6 @@ function(qx_tests root)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
     target_link_libraries(${target} PRIVATE ${support_lib} ${Q_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target} PRIVATE QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    # One CTest entry per program: a process per test case costs more in
-    # sanitizer start-up than the cases themselves.
-    add_test(NAME ${target} COMMAND ${target})
     # Each program gets its own settings, cache and runtime folders: the
     # profile and the temporary folder have fixed names inside them, and CTest
     # runs programs in parallel. Widgets draw on Qt's offscreen platform. The
@@ -72,7 +71,23 @@ function(qx_tests root)
       file(MAKE_DIRECTORY ${home}/${sub})
       file(CHMOD ${home}/${sub} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     endforeach()
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT
+    set(environment
       "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    if(stem IN_LIST Q_SPLIT)
+      # A program of long sweeps: each test its own process with its own
+      # timeout, which CTest spreads over the cores. The tests are listed when
+      # CTest starts; the script after the listing gives them the program's
+      # environment (a list, which the listing's own properties cannot carry).
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_PREFIX ${target}.
+        TEST_LIST ${target}_TESTS)
+      set(script ${CMAKE_BINARY_DIR}/${target}_environment.cmake)
+      file(WRITE ${script} "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    else()
+      # One CTest entry per program: a process per test case costs more in
+      # sanitizer start-up than the cases themselves.
+      add_test(NAME ${target} COMMAND ${target})
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
   endforeach()
 endfunction()

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,20 +64,22 @@ FileSystemDetail::ECopyResult CopyData(int from, std::string const& source, int 
     std::size_t blockSize,
     boost::function<bool(std::int64_t, bool)> const& step, std::int64_t& copied)
 {
-    std::vector<char> block(blockSize);
+    // Left uninitialised: every byte written was read first, and zeroing a
+    // large block per copy costs more than copying a sample.
+    std::unique_ptr<char[]> const block(new char[blockSize]);
     copied = 0;
     for (;;) {
         if (step && !step(copied, false)) {
             return FileSystemDetail::eCopyStopped;
         }
-        ssize_t const count = FileSystemDetail::ReadSome(from, block.data(), block.size(), source);
+        ssize_t const count = FileSystemDetail::ReadSome(from, block.get(), blockSize, source);
         if (count < 0) {
             return FileSystemDetail::eCopyFailed;
         }
         if (count == 0) {
             return !step || step(copied, true) ? FileSystemDetail::eCopyDone : FileSystemDetail::eCopyStopped;
         }
-        if (!FileSystemDetail::WriteAll(to, block.data(), static_cast<std::size_t>(count), target)) {
+        if (!FileSystemDetail::WriteAll(to, block.get(), static_cast<std::size_t>(count), target)) {
             return FileSystemDetail::eCopyFailed;
         }
         copied += count;

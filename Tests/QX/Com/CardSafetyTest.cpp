@@ -14,6 +14,9 @@
 // N. Every operation on the card but its data reads and writes is chosen;
 // of the others, every kind on every operand at least once, then every few
 // (the runs would otherwise outlast the test budget under the sanitizers).
+// The chosen operations of a long operation are dealt out to several parts,
+// each a test of its own, so that each part stays far inside its time limit
+// on a slow machine.
 
 #include <gtest/gtest.h>
 
@@ -61,24 +64,54 @@ struct COperation {
     // The card has room for the pad-information file only: the conversion
     // removes the old samples before the new ones come.
     bool mShortOfRoom;
+    // The tests its chosen operations are dealt out to.
+    std::int32_t mParts;
 };
 
 // The pads of the card before every run: A1 a WAV, A2 an AIFF, B1 a WAV no
 // operation touches; A3 is empty.
 COperation const kOperations[] = {
-    {"WavOntoEmptyPad", eImport, "wav", 0, 2, false},
-    {"WavOntoWavPad", eImport, "wav", 0, 0, false},
-    {"WavOntoAiffPad", eImport, "wav", 0, 1, false},
-    {"AiffOntoEmptyPad", eImport, "aif", 0, 2, false},
-    {"AiffOntoAiffPad", eImport, "aif", 0, 1, false},
-    {"AiffOntoWavPad", eImport, "aif", 0, 0, false},
-    {"DeleteWavPad", eDelete, "", 0, 0, false},
-    {"Qx310CardConversion", eConversion, "", 0, 0, false},
-    {"Qx310CardConversionShortOfRoom", eConversion, "", 0, 0, true},
+    {"WavOntoEmptyPad", eImport, "wav", 0, 2, false, 2},
+    {"WavOntoWavPad", eImport, "wav", 0, 0, false, 2},
+    {"WavOntoAiffPad", eImport, "wav", 0, 1, false, 2},
+    {"AiffOntoEmptyPad", eImport, "aif", 0, 2, false, 2},
+    {"AiffOntoAiffPad", eImport, "aif", 0, 1, false, 2},
+    {"AiffOntoWavPad", eImport, "aif", 0, 0, false, 2},
+    {"DeleteWavPad", eDelete, "", 0, 0, false, 1},
+    {"Qx310CardConversion", eConversion, "", 0, 0, false, 4},
+    {"Qx310CardConversionShortOfRoom", eConversion, "", 0, 0, true, 4},
     // Selecting a card that holds what an interrupted import left under the
     // temporary sample name (and a hidden backup, which must stay).
-    {"SelectCardWithLeftover", eSelect, "", 0, 0, false},
+    {"SelectCardWithLeftover", eSelect, "", 0, 0, false, 1},
 };
+
+// One test: an operation and the part of its chosen operations it runs
+// (every one in mParts from mPart on).
+struct CPart {
+    COperation mOperation;
+    std::int32_t mPart;
+};
+
+std::vector<CPart> AllParts()
+{
+    std::vector<CPart> parts;
+    for (COperation const& operation : kOperations) {
+        for (std::int32_t part = 0; part < operation.mParts; ++part) {
+            parts.push_back({operation, part});
+        }
+    }
+    return parts;
+}
+
+std::string PartName(testing::TestParamInfo<CPart> const& info)
+{
+    COperation const& operation = info.param.mOperation;
+    std::string name = operation.mName;
+    if (operation.mParts > 1) {
+        name += "_" + std::to_string(info.param.mPart + 1) + "of" + std::to_string(operation.mParts);
+    }
+    return name;
+}
 
 std::string const kLeftover = kSmpl + "/___QX_TEMPORARY_SAMPLE_FILE___";
 std::string const kHiddenBackup = kSmpl + "/.QX-backup";
@@ -143,20 +176,27 @@ void ClearFolder(std::string const& folder)
     }
 }
 
-class CardSafetyTest : public testing::TestWithParam<COperation> {
+class CardSafetyTest : public testing::TestWithParam<CPart> {
 protected:
     static void SetUpTestSuite()
     {
         QX::CDomain::InitializeTextCodeTable();
         // The runs sync every change; on a memory file system the syncs cost
         // nothing, so the card and the temporary folder go there when it
-        // exists (in a private folder of this process).
-        char memory[] = "/dev/shm/qx-card-safety-XXXXXX";
-        if (mkdtemp(memory) != nullptr) {
-            sMemory = memory;
-            setenv("TMPDIR", memory, 1);
-            setenv("XDG_CACHE_HOME", (sMemory + "/cache").c_str(), 1);
+        // exists. Either way they are in a folder of this process's own: the
+        // parts of the sweep run as processes side by side, and each clears
+        // its temporary folder between runs.
+        char const* const cache = getenv("XDG_CACHE_HOME");
+        for (std::string const& base : {std::string("/dev/shm"), std::string(cache != nullptr ? cache : "")}) {
+            std::string pattern = base + "/qx-card-safety-XXXXXX";
+            if (!base.empty() && mkdtemp(&pattern[0]) != nullptr) {
+                sMemory = pattern;
+                break;
+            }
         }
+        ASSERT_FALSE(sMemory.empty()) << "no private folder for the runs";
+        setenv("TMPDIR", sMemory.c_str(), 1);
+        setenv("XDG_CACHE_HOME", (sMemory + "/cache").c_str(), 1);
         sFiles.reset(new QxTest::CTempFolder());
         std::string const& root = sFiles->Path();
         // Tiny sources: 0.08 s, above the shortest importable sound.
@@ -212,7 +252,8 @@ protected:
 
     void SetUp() override
     {
-        mOperation = GetParam();
+        mOperation = GetParam().mOperation;
+        mPart = GetParam().mPart;
         mVolume = sFiles->Path() + "/card";
         mTemporary = QX::GetTemporaryDirectoryName();
         ClearFolder(mTemporary);
@@ -601,6 +642,7 @@ protected:
     static std::string sMemory;
 
     COperation mOperation;
+    std::int32_t mPart = 0;
     std::string mVolume;
     std::string mTemporary;
     CTree mBefore;
@@ -662,19 +704,22 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
             }
         }
     };
-    // The operations chosen, and every kind of operation on every operand.
+    // The operations chosen, and every kind of operation on every operand;
+    // this part runs every mParts-th of them.
     std::vector<std::int64_t> chosen;
     std::map<std::string, std::int64_t> seen;
+    std::int64_t dealt = 0;
     for (std::int64_t n = 1; n <= count; ++n) {
         FileFault::CRecord const& record = records[static_cast<std::size_t>(n - 1)];
         std::string const operand = Operand(record);
         std::int64_t const times = seen[std::string(FileFault::ToName(record.mOperation)) + " " + operand]++;
         bool const data =
             record.mOperation == FileFault::eOperationRead || record.mOperation == FileFault::eOperationWrite;
-        if ((operand == "card" && !data) || times % kStride == 0) {
+        if (((operand == "card" && !data) || times % kStride == 0) && dealt++ % mOperation.mParts == mPart) {
             chosen.push_back(n);
         }
     }
+    ASSERT_FALSE(chosen.empty());
 
     for (std::int64_t const n : chosen) {
         FileFault::CRecord const& record = records[static_cast<std::size_t>(n - 1)];
@@ -768,7 +813,8 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
 
     // What the runs covered, for the record: each kind on each operand.
     std::ostringstream summary;
-    summary << mOperation.mName << ": " << count << " operations (";
+    summary << mOperation.mName << " part " << mPart + 1 << " of " << mOperation.mParts << ": " << count
+            << " operations (";
     for (auto const& kind : seen) {
         summary << kind.first << " " << kind.second << (kind.first == seen.rbegin()->first ? "" : ", ");
     }
@@ -802,7 +848,6 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
     RecordProperty("summary", summary.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CardSafetyTest, testing::ValuesIn(kOperations),
-                         [](testing::TestParamInfo<COperation> const& info) { return std::string(info.param.mName); });
+INSTANTIATE_TEST_SUITE_P(Operations, CardSafetyTest, testing::ValuesIn(AllParts()), PartName);
 
 } // namespace
