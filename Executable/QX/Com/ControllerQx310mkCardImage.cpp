@@ -495,7 +495,7 @@ private:
             // layout, and the old patterns are kept.
             bool replaced = ReplaceSamplesInPlace(newSamples, collected, *progress) &&
                             staged.Stage(newPatterns, mPatternFolder, patterns) &&
-                            SwapInFolder(patterns, mPatternFolder, oldPatterns);
+                            SwapInFolder(patterns, mPatternFolder, oldPatterns, eSwapInNew);
             if (replaced) {
                 progress->Increase();
                 replaced = GT::CopyFileX(mTemporaryModel.GetSampleInformationFilePathName(),
@@ -509,7 +509,7 @@ private:
                 // before any sample goes.)
                 if (mEmptied) {
                     std::string back;
-                    if (EmptyTheCard() && !oldPatterns.empty() && SwapInFolder(oldPatterns, mPatternFolder, back))
+                    if (EmptyTheCard() && !oldPatterns.empty() && SwapInFolder(oldPatterns, mPatternFolder, back, eSwapInOld))
                         Discard(back);
                     CModel empty(eTargetQx310mk);
                     empty.mCurrentVolumeName = mCard.GetCurrentVolumeName();
@@ -522,11 +522,11 @@ private:
             if (!staged.Stage(newPatterns, mPatternFolder, patterns) || !staged.Stage(newSamples, mSampleFolder, samples))
                 return COutcome::Failed(eCodeCardConversionFailed);
             progress->SetPosition(progress->GetRange());
-            if (!SwapInFolder(samples, mSampleFolder, oldSamples))
+            if (!SwapInFolder(samples, mSampleFolder, oldSamples, eSwapInNew))
                 return COutcome::Failed(eCodeCardConversionFailed);
-            if (!SwapInFolder(patterns, mPatternFolder, oldPatterns)) {
+            if (!SwapInFolder(patterns, mPatternFolder, oldPatterns, eSwapInNew)) {
                 std::string back;
-                if (!SwapInFolder(oldSamples, mSampleFolder, back)) {
+                if (!SwapInFolder(oldSamples, mSampleFolder, back, eSwapInOld)) {
                     // Neither the old card nor the new one can be put
                     // together: the model follows what the card holds, and
                     // the old samples stay under their backup name.

@@ -127,6 +127,9 @@ std::string MakeFreeSiblingName(std::string const& path, char const* prefix)
 
 char const* const kStagedPrefix = ".qx-staged-";
 char const* const kDiscardedPrefix = ".qx-discarded-";
+// The backup names of two folders that trade places.
+char const* const kNewFolderPrefix = ".qx-new-";
+char const* const kOldFolderPrefix = ".qx-old-";
 
 bool HasPrefix(std::string const& name, char const* prefix)
 {
@@ -187,23 +190,32 @@ bool StageFolderCopy(std::string const& source, std::string const& target, std::
     return !staged.empty() && GT::FileSystemDetail::StageDirectoryCopy(source, target, staged);
 }
 
-bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old)
+bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old, ESwapIn what)
 {
     // The swap leaves the old folder under the name the new one had. A
     // staged name goes whenever the card is selected, so the new folder
     // first takes a backup's name, which nothing removes unasked: until the
     // caller discards it, the old folder is kept.
-    std::string const incoming = MakeSiblingTemporaryPathName(target);
-    if (incoming.empty() || !GT::Rename(staged, incoming)) {
+    bool const newIn = what == eSwapInNew;
+    std::string const incoming = MakeFreeSiblingName(target, newIn ? kNewFolderPrefix : kOldFolderPrefix);
+    std::string const outgoing = MakeFreeSiblingName(target, newIn ? kOldFolderPrefix : kNewFolderPrefix);
+    if (incoming.empty() || outgoing.empty() || !GT::Rename(staged, incoming)) {
         return false;
     }
-    if (!GT::FileSystemDetail::SwapInDirectory(incoming, target, old)) {
+    if (!GT::FileSystemDetail::SwapInDirectory(incoming, target, old, outgoing)) {
         // The folder to swap in (which, swapping back, is the old one) goes
         // back to its name; where it cannot, it stays under the backup name.
         if (GT::Rename(incoming, staged)) {
             SyncDirectoryOf(staged);
         }
         return false;
+    }
+    // An exchange in one step leaves the folder swapped out under the
+    // incoming name: it takes the name that says what it is. The name only
+    // tells the two apart (both are kept either way), so the next change in
+    // the folder makes it durable.
+    if (old == incoming && GT::Rename(incoming, outgoing)) {
+        old = outgoing;
     }
     return true;
 }

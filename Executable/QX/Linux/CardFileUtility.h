@@ -76,16 +76,25 @@ bool Discard(std::string const& path);
 // time when no card operation runs.
 bool RemoveStagedAndDiscarded(std::string const& folder);
 
+// Which folder a swap brings in: the new one a card operation made, or the
+// card's own folder going back. While the two trade places they carry hidden
+// backup names that tell them apart, ".qx-new-..." for the new folder and
+// ".qx-old-..." for the card's own, and the card's own keeps its name until
+// the caller discards it: a swap cut off midway (where the file system
+// cannot exchange two names in one step, between its two renames) leaves
+// both on the card, told apart by their names.
+enum ESwapIn { eSwapInNew, eSwapInOld };
+
 // Builds a copy of the folder tree at source in a new staged folder beside
 // target (synced; its path to staged), then puts it in place of target, the
 // old folder keeping a hidden backup name that RemoveStagedAndDiscarded
 // leaves alone (to old; empty when there was none): the caller discards it
-// once the card no longer needs it. Swapping old in again undoes the swap.
-// False with target as it was and, for staging, nothing left; a swap that
-// fails leaves the folder to swap in under its name (or, where it cannot go
-// back there, under a backup name).
+// once the card no longer needs it. Swapping old in again (eSwapInOld)
+// undoes the swap. False with target as it was and, for staging, nothing
+// left; a swap that fails leaves the folder to swap in under its name (or,
+// where it cannot go back there, under a backup name).
 bool StageFolderCopy(std::string const& source, std::string const& target, std::string& staged);
-bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old);
+bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old, ESwapIn what);
 
 // Makes renames and removals in the folder holding the path durable (a card
 // pulled after success keeps them). File systems that cannot sync a folder

@@ -153,12 +153,15 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
 // stands at target.
 bool StageDirectoryCopy(std::string const& source, std::string const& target, std::string& staged);
 // Puts the staged folder at target: exchanged with the folder there in one
-// step where the file system can, else the old one moved aside and the
-// staged one moved in, then the folder synced. The old folder's name
-// afterwards goes to old (empty when there was none); calling it again with
-// that name puts the old folder back. False with target as it was and the
-// staged folder under its name (a swap whose sync fails is undone).
-bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old);
+// step where the file system can, else the old one moved aside (to the name
+// in aside when given, else to a new hidden name) and the staged one moved
+// in, then the folder synced. The old folder's name afterwards goes to old
+// (empty when there was none); calling it again with that name puts the old
+// folder back. False with target as it was and the staged folder under its
+// name (a swap whose sync fails is undone). The fault seam plays a file
+// system without the exchange by failing it with EINVAL.
+bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old,
+    std::string const& aside = std::string());
 
 // The file operations of the layer, each passing the fault seam
 // (GT/Com/FileFault.h) first: fsync of an open file, rename(2) and unlink(2).

@@ -458,7 +458,7 @@ bool Exchange(std::string const& first, std::string const& second)
 
 } // namespace
 
-bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old)
+bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old, std::string const& aside)
 {
     old.clear();
     std::string const folder = ParentOf(target);
@@ -471,24 +471,28 @@ bool SwapInDirectory(std::string const& staged, std::string const& target, std::
         if (!RenameItem(staged, target)) {
             return false;
         }
-    } else if (!S_ISDIR(existing.st_mode) || !FileFault::PassRename(staged, target)) {
+    } else if (!S_ISDIR(existing.st_mode)) {
         return false;
-    } else if (Exchange(staged, target)) {
+    } else if (bool const passed = FileFault::PassRename(staged, target); !passed && errno != EINVAL) {
+        // (The fault seam plays a file system without the exchange by
+        // failing it with EINVAL: the road below.)
+        return false;
+    } else if (passed && Exchange(staged, target)) {
         // The staged name now holds the old folder.
         old = staged;
     } else {
         // No atomic exchange on this file system: move the old folder aside,
         // move the copy in, and put the old one back if that fails.
-        std::string const aside = TemporarySiblingName(folder);
-        if (!RenameItem(target, aside)) {
+        std::string const outgoing = aside.empty() ? TemporarySiblingName(folder) : aside;
+        if (!RenameItem(target, outgoing)) {
             return false;
         }
         if (!RenameItem(staged, target)) {
-            RenameItem(aside, target);
+            RenameItem(outgoing, target);
             SyncDirectory(folder);
             return false;
         }
-        old = aside;
+        old = outgoing;
     }
     if (SyncDirectory(folder)) {
         return true;

@@ -257,11 +257,11 @@ TEST(CardFileUtilityTest, FoldersSwapInAndBackAndOnlyMarkedLeftoversAreCleared)
     EXPECT_EQ(staging, QxDomainTest::SnapshotTree(staged));
     EXPECT_EQ(before, QxDomainTest::SnapshotTree(card + "/SMPL"));
     std::string old;
-    ASSERT_TRUE(QX::SwapInFolder(staged, card + "/SMPL", old));
+    ASSERT_TRUE(QX::SwapInFolder(staged, card + "/SMPL", old, QX::eSwapInNew));
     EXPECT_EQ(staging, QxDomainTest::SnapshotTree(card + "/SMPL"));
     EXPECT_EQ(before, QxDomainTest::SnapshotTree(old));
     std::string back;
-    ASSERT_TRUE(QX::SwapInFolder(old, card + "/SMPL", back));
+    ASSERT_TRUE(QX::SwapInFolder(old, card + "/SMPL", back, QX::eSwapInOld));
     EXPECT_EQ(before, QxDomainTest::SnapshotTree(card + "/SMPL"));
 
     // The new tree, now replaced, is left where a failed removal would
@@ -278,6 +278,72 @@ TEST(CardFileUtilityTest, FoldersSwapInAndBackAndOnlyMarkedLeftoversAreCleared)
     EXPECT_TRUE(QX::Discard(card + "/SMPL"));
     EXPECT_TRUE(QX::Discard(card + "/.qx-1-2-3.tmp"));
     EXPECT_TRUE(QxDomainTest::ListFolder(card).empty());
+}
+
+// Two folders trading places carry names that tell them apart, the card's
+// own ".qx-old-..." and the new one ".qx-new-...", whether the file system
+// exchanges them in one step or (played by the fault seam) moves them one at
+// a time: between those two moves the card has no such folder, and both
+// stand beside it under those names.
+TEST(CardFileUtilityTest, FoldersTradingPlacesCarryNamesThatTellTheNewFromTheOld)
+{
+    CTempFolder volume;
+    std::string const card = volume.File("card");
+    std::string const target = card + "/SMPL";
+    ASSERT_TRUE(GT::MakeDirectory(target, false));
+    ASSERT_TRUE(GT::MakeDirectory(volume.File("new"), false));
+    ASSERT_TRUE(QxTest::WriteFile(target + "/A", QxTest::ToBytes("old")));
+    ASSERT_TRUE(QxTest::WriteFile(volume.File("new/B"), QxTest::ToBytes("new")));
+    QxDomainTest::CTree const before = QxDomainTest::SnapshotTree(target);
+    QxDomainTest::CTree const staging = QxDomainTest::SnapshotTree(volume.File("new"));
+    auto named = [](std::string const& path, std::string const& prefix) {
+        return path.substr(path.rfind('/') + 1).compare(0, prefix.size(), prefix) == 0;
+    };
+
+    // In one step: the new folder in, then back out.
+    std::string staged;
+    ASSERT_TRUE(QX::StageFolderCopy(volume.File("new"), target, staged));
+    std::string old;
+    std::vector<GT::FileFault::CRecord> records;
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        ASSERT_TRUE(QX::SwapInFolder(staged, target, old, QX::eSwapInNew));
+        records = GT::FileFault::Records();
+    }
+    EXPECT_TRUE(named(old, ".qx-old-")) << old;
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(old));
+    EXPECT_EQ(staging, QxDomainTest::SnapshotTree(target));
+    std::size_t exchange = 0;
+    while (exchange < records.size() && !(records[exchange].mOperation == GT::FileFault::eOperationRename &&
+                                          records[exchange].mPath == target)) {
+        ++exchange;
+    }
+    ASSERT_LT(exchange, records.size());
+    std::string back;
+    ASSERT_TRUE(QX::SwapInFolder(old, target, back, QX::eSwapInOld));
+    EXPECT_TRUE(named(back, ".qx-new-")) << back;
+    EXPECT_EQ(staging, QxDomainTest::SnapshotTree(back));
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(target));
+
+    // One move at a time: the card's folder out, then the new one in.
+    {
+        GT::FileFault::CArmed const refused(GT::FileFault::eModeFail, static_cast<std::int64_t>(exchange + 1), EINVAL);
+        ASSERT_TRUE(QX::SwapInFolder(back, target, old, QX::eSwapInNew));
+        EXPECT_TRUE(GT::FileFault::HasInjected());
+        records = GT::FileFault::Records();
+    }
+    ASSERT_GT(records.size(), exchange + 2);
+    GT::FileFault::CRecord const& out = records[exchange + 1];
+    GT::FileFault::CRecord const& in = records[exchange + 2];
+    EXPECT_EQ(GT::FileFault::eOperationRename, out.mOperation);
+    EXPECT_EQ(target, out.mFrom);
+    EXPECT_TRUE(named(out.mPath, ".qx-old-")) << out.mPath;
+    EXPECT_EQ(GT::FileFault::eOperationRename, in.mOperation);
+    EXPECT_EQ(target, in.mPath);
+    EXPECT_TRUE(named(in.mFrom, ".qx-new-")) << in.mFrom;
+    EXPECT_EQ(out.mPath, old);
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(old));
+    EXPECT_EQ(staging, QxDomainTest::SnapshotTree(target));
 }
 
 // The number (from 1) of the first operation of the kind that the action
@@ -346,16 +412,16 @@ TEST(CardFileUtilityTest, ASyncThatFailsAfterASetAsideOrASwapFailsIt)
     std::string const stagedName = staged;
     std::string old;
     std::int64_t const swapSync =
-        FirstOperationOf(GT::FileFault::eOperationSync, [&]() { ASSERT_TRUE(QX::SwapInFolder(staged, card + "/SMPL", old)); });
+        FirstOperationOf(GT::FileFault::eOperationSync, [&]() { ASSERT_TRUE(QX::SwapInFolder(staged, card + "/SMPL", old, QX::eSwapInNew)); });
     ASSERT_GT(swapSync, 0);
     std::string back;
-    ASSERT_TRUE(QX::SwapInFolder(old, card + "/SMPL", back));
+    ASSERT_TRUE(QX::SwapInFolder(old, card + "/SMPL", back, QX::eSwapInOld));
     // Swapped back, the new copy stands under a backup's name: it takes its
     // staged name again for the failing swap.
     ASSERT_TRUE(GT::Rename(back, stagedName));
     {
         GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, swapSync);
-        EXPECT_FALSE(QX::SwapInFolder(staged, card + "/SMPL", old));
+        EXPECT_FALSE(QX::SwapInFolder(staged, card + "/SMPL", old, QX::eSwapInNew));
         EXPECT_TRUE(GT::FileFault::HasInjected());
     }
     // The old folder is in place, the staged copy still under its name.
