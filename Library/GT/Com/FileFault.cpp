@@ -19,6 +19,7 @@ namespace {
 std::atomic<std::int64_t> sCount(0);
 std::atomic<std::int64_t> sChosen(0);
 std::atomic<std::int64_t> sAlsoChosen(0);
+std::atomic<std::int64_t> sAlsoExit(0);
 std::atomic<bool> sInjected(false);
 std::atomic<int> sError(EIO);
 
@@ -51,13 +52,13 @@ bool Private::PassArmed(EOperation operation, char const* path, char const* from
     if (mode == eModeCount) {
         return true;
     }
-    if (number != sChosen.load() && (mode != eModeFail || number != sAlsoChosen.load())) {
-        return true;
-    }
-    if (mode == eModeExit) {
+    if (number == (mode == eModeExit ? sChosen.load() : sAlsoExit.load())) {
         // What a crash leaves: nothing more runs, no buffer is flushed and no
         // destructor or exit handler runs.
         std::_Exit(kExitStatus);
+    }
+    if (mode != eModeFail || (number != sChosen.load() && number != sAlsoChosen.load())) {
+        return true;
     }
     sInjected.store(true);
     errno = sError.load();
@@ -74,6 +75,7 @@ void Arm(EMode mode, std::int64_t chosen, int error)
     sCount.store(0);
     sChosen.store(chosen);
     sAlsoChosen.store(0);
+    sAlsoExit.store(0);
     sInjected.store(false);
     sError.store(error);
     Private::sMode.store(mode, std::memory_order_release);
@@ -82,6 +84,11 @@ void Arm(EMode mode, std::int64_t chosen, int error)
 void AlsoFail(std::int64_t chosen)
 {
     sAlsoChosen.store(chosen);
+}
+
+void AlsoExit(std::int64_t chosen)
+{
+    sAlsoExit.store(chosen);
 }
 
 void Disarm()

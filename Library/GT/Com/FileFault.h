@@ -98,6 +98,9 @@ void Arm(EMode mode, std::int64_t chosen, int error = EIO);
 // In a failing run, makes one more operation (from 1) fail besides the
 // chosen one: for a failure whose own undoing fails too. Arm clears it.
 void AlsoFail(std::int64_t chosen);
+// In a failing run, ends the process at one more operation (from 1), as
+// eModeExit would: a crash on the road the failure took. Arm clears it.
+void AlsoExit(std::int64_t chosen);
 // Ends a run; the count and the records stay readable.
 void Disarm();
 // Operations seen since the last Arm.

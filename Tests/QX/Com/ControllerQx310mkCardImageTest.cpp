@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "GT/Com/FileFault.h"
 #include "GT/Linux/FileSystem.h"
@@ -852,6 +855,107 @@ TEST_F(ControllerQx310mkCardImageTest, AFailedSwapBackKeepsTheOldSamplesOnTheCar
             kept.push_back(name);
     }
     EXPECT_EQ(1u, kept.size()) << "the old samples are not on the card";
+}
+
+// On a card whose file system cannot exchange two folders in one step (FAT
+// and exFAT; played here by the fault seam), a conversion cut off between
+// the two moves of the sample folder's swap leaves no sample folder: the card
+// is refused, and the card as it was and the converted one stand beside it
+// under names that tell them apart, either of which, renamed back, gives a
+// card that loads.
+TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesBothSampleFoldersToRenameBack)
+{
+    MakeSmallSourceCard();
+    MakeTargetCard(mTargetVolume);
+    std::string const card = mTargetVolume + "/OSTREL/QX-310MK";
+    std::string const samples = card + "/SMPL";
+    CTree const oldSamples = QxTest::SnapshotTree(samples);
+    std::string const pristine = mWork.File("pristine");
+    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
+    auto const fresh = [&]() {
+        std::filesystem::remove_all(mTargetVolume);
+        std::filesystem::copy(pristine, mTargetVolume, std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    };
+    // The number of the first rename onto the sample folder from the
+    // operation after, 0 when there is none.
+    auto const moveOnto = [&](std::int64_t after) {
+        std::vector<GT::FileFault::CRecord> const records = GT::FileFault::Records();
+        for (std::size_t i = static_cast<std::size_t>(after); i < records.size(); ++i) {
+            if (records[i].mOperation == GT::FileFault::eOperationRename && records[i].mPath == samples)
+                return static_cast<std::int64_t>(i + 1);
+        }
+        return std::int64_t(0);
+    };
+    // Every run starts alike: the private temporary folder made, without
+    // the working folder a cut-off run leaves there.
+    ASSERT_FALSE(GT::GetTemporaryDirectoryName().empty());
+    std::filesystem::remove_all(TemporaryFolder());
+
+    // The exchange refused, the swap takes two moves and the card is converted.
+    fresh();
+    std::int64_t exchange = 0;
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+        exchange = moveOnto(0);
+    }
+    ASSERT_GT(exchange, 0);
+    fresh();
+    std::int64_t moveIn = 0;
+    {
+        GT::FileFault::CArmed const refused(GT::FileFault::eModeFail, exchange, EINVAL);
+        ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+        moveIn = moveOnto(exchange);
+    }
+    ASSERT_GT(moveIn, exchange + 1);
+    CTree const newSamples = QxTest::SnapshotTree(samples);
+    ASSERT_NE(oldSamples, newSamples);
+
+    // Cut off just before the converted folder moves in.
+    fresh();
+    pid_t const child = fork();
+    if (child == 0) {
+        GT::FileFault::Arm(GT::FileFault::eModeFail, exchange, EINVAL);
+        GT::FileFault::AlsoExit(moveIn);
+        mController.ImportQx310CardImage(mSourceVolume);
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(GT::FileFault::kExitStatus, WEXITSTATUS(status));
+    std::filesystem::remove_all(TemporaryFolder());
+    EXPECT_FALSE(std::filesystem::exists(samples));
+    {
+        QxDomainTest::CCapturedErrors errors;
+        EXPECT_FALSE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+        EXPECT_EQ(std::vector<std::string>{"The selected drive is not for the QX-310MK."}, errors.Texts());
+    }
+    std::map<std::string, std::string> kept;   // prefix to name
+    for (std::string const& name : QxDomainTest::ListFolder(card)) {
+        for (std::string const prefix : {".qx-old-", ".qx-new-"}) {
+            bool const samplesFolder = QxTest::SnapshotTree(card + "/" + name).count("PAD_INFO.BIN") != 0;
+            if (name.compare(0, prefix.size(), prefix) == 0 && samplesFolder) {
+                EXPECT_TRUE(kept.emplace(prefix, name).second) << name;
+            }
+        }
+    }
+    ASSERT_EQ(2u, kept.size());
+    EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-old-"]));
+    EXPECT_EQ(newSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-new-"]));
+
+    // Either one renamed back gives a card that loads: the old one the card
+    // as it was, the new one the converted pads.
+    ASSERT_EQ(0, rename((card + "/" + kept[".qx-old-"]).c_str(), samples.c_str()));
+    ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    EXPECT_TRUE(mController.IsPadValid(0));
+    ASSERT_EQ(0, rename(samples.c_str(), (card + "/" + kept[".qx-old-"]).c_str()));
+    ASSERT_EQ(0, rename((card + "/" + kept[".qx-new-"]).c_str(), samples.c_str()));
+    ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    EXPECT_FALSE(mController.IsPadValid(0));
+    ASSERT_TRUE(mController.SelectCurrentBank(2));
+    EXPECT_TRUE(mController.IsPadValid(0));
 }
 
 // Where the card only has room once its old contents are gone, a failure
