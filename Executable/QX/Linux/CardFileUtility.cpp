@@ -212,8 +212,8 @@ bool SwapInFolder(std::string const& staged, std::string const& target, std::str
     }
     // An exchange in one step leaves the folder swapped out under the
     // incoming name: it takes the name that says what it is. The name only
-    // tells the two apart (both are kept either way), so the next change in
-    // the folder makes it durable.
+    // tells the two apart (both are kept either way), so it is left to the
+    // folder's next sync to make it durable.
     if (old == incoming && GT::Rename(incoming, outgoing)) {
         old = outgoing;
     }
