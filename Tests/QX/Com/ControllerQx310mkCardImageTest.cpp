@@ -199,6 +199,35 @@ protected:
         ASSERT_TRUE(mController.SelectCurrentVolume(volume, 0, true));
     }
 
+    // Keeps the target card as it is now, for FreshTarget.
+    void KeepTarget()
+    {
+        std::filesystem::copy(mTargetVolume, mWork.File("pristine"), std::filesystem::copy_options::recursive);
+    }
+
+    // The target card as kept, selected, and no working folder in the
+    // temporary folder (a cut-off run leaves it, and its removal would add
+    // operations to the next run).
+    void FreshTarget()
+    {
+        std::filesystem::remove_all(TemporaryFolder());
+        std::filesystem::remove_all(mTargetVolume);
+        std::filesystem::copy(mWork.File("pristine"), mTargetVolume, std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    }
+
+    // The number of the first rename onto the folder among the fault
+    // seam's records from the operation after, 0 when there is none.
+    static std::int64_t RenameOnto(std::string const& folder, std::int64_t after)
+    {
+        std::vector<GT::FileFault::CRecord> const records = GT::FileFault::Records();
+        for (std::size_t i = static_cast<std::size_t>(after); i < records.size(); ++i) {
+            if (records[i].mOperation == GT::FileFault::eOperationRename && records[i].mPath == folder)
+                return static_cast<std::int64_t>(i + 1);
+        }
+        return std::int64_t(0);
+    }
+
     std::string TemporaryFolder() const
     {
         return GT::GetTemporaryDirectoryName() + "/___OSTREL_QX_TEMPORARY_DIRECTORY___";
@@ -797,48 +826,32 @@ TEST_F(ControllerQx310mkCardImageTest, AFailedSwapBackKeepsTheOldSamplesOnTheCar
     MakeTargetCard(mTargetVolume);
     std::string const card = mTargetVolume + "/OSTREL/QX-310MK";
     CTree const oldSamples = QxTest::SnapshotTree(card + "/SMPL");
-    std::string const pristine = mWork.File("pristine");
-    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
-    auto const fresh = [&]() {
-        std::filesystem::remove_all(mTargetVolume);
-        std::filesystem::copy(pristine, mTargetVolume, std::filesystem::copy_options::recursive);
-        ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
-    };
-    // The number of the first rename onto the folder from the operation
-    // after, 0 when there is none.
-    auto const swapOf = [](std::string const& folder, std::int64_t after) {
-        std::vector<GT::FileFault::CRecord> const records = GT::FileFault::Records();
-        for (std::size_t i = static_cast<std::size_t>(after); i < records.size(); ++i) {
-            if (records[i].mOperation == GT::FileFault::eOperationRename && records[i].mPath == folder)
-                return static_cast<std::int64_t>(i + 1);
-        }
-        return std::int64_t(0);
-    };
+    KeepTarget();
     std::int64_t patternSwap = 0;
     // Every run starts alike: the card fresh, the private temporary folder
     // made (the first run to ask for it would make it).
     ASSERT_FALSE(GT::GetTemporaryDirectoryName().empty());
-    fresh();
+    FreshTarget();
     {
         GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
         ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
-        patternSwap = swapOf(card + "/PTN", 0);
+        patternSwap = RenameOnto(card + "/PTN", 0);
     }
     ASSERT_GT(patternSwap, 0);
     // That swap failing, the sample folder is swapped back.
-    fresh();
+    FreshTarget();
     std::int64_t swapBack = 0;
     {
         GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, patternSwap);
         QxDomainTest::CCapturedErrors errors;
         EXPECT_EQ(0, mController.ImportQx310CardImage(mSourceVolume));
-        swapBack = swapOf(card + "/SMPL", patternSwap);
+        swapBack = RenameOnto(card + "/SMPL", patternSwap);
     }
     ASSERT_GT(swapBack, 0);
     EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/SMPL"));
 
     // Both failing.
-    fresh();
+    FreshTarget();
     {
         GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, patternSwap);
         GT::FileFault::AlsoFail(swapBack);
@@ -870,50 +883,32 @@ TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesBothSampl
     std::string const card = mTargetVolume + "/OSTREL/QX-310MK";
     std::string const samples = card + "/SMPL";
     CTree const oldSamples = QxTest::SnapshotTree(samples);
-    std::string const pristine = mWork.File("pristine");
-    std::filesystem::copy(mTargetVolume, pristine, std::filesystem::copy_options::recursive);
-    auto const fresh = [&]() {
-        std::filesystem::remove_all(mTargetVolume);
-        std::filesystem::copy(pristine, mTargetVolume, std::filesystem::copy_options::recursive);
-        ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
-    };
-    // The number of the first rename onto the sample folder from the
-    // operation after, 0 when there is none.
-    auto const moveOnto = [&](std::int64_t after) {
-        std::vector<GT::FileFault::CRecord> const records = GT::FileFault::Records();
-        for (std::size_t i = static_cast<std::size_t>(after); i < records.size(); ++i) {
-            if (records[i].mOperation == GT::FileFault::eOperationRename && records[i].mPath == samples)
-                return static_cast<std::int64_t>(i + 1);
-        }
-        return std::int64_t(0);
-    };
-    // Every run starts alike: the private temporary folder made, without
-    // the working folder a cut-off run leaves there.
+    KeepTarget();
+    // Every run starts alike: the private temporary folder made.
     ASSERT_FALSE(GT::GetTemporaryDirectoryName().empty());
-    std::filesystem::remove_all(TemporaryFolder());
 
     // The exchange refused, the swap takes two moves and the card is converted.
-    fresh();
+    FreshTarget();
     std::int64_t exchange = 0;
     {
         GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
         ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
-        exchange = moveOnto(0);
+        exchange = RenameOnto(samples, 0);
     }
     ASSERT_GT(exchange, 0);
-    fresh();
+    FreshTarget();
     std::int64_t moveIn = 0;
     {
         GT::FileFault::CArmed const refused(GT::FileFault::eModeFail, exchange, EINVAL);
         ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
-        moveIn = moveOnto(exchange);
+        moveIn = RenameOnto(samples, exchange);
     }
     ASSERT_GT(moveIn, exchange + 1);
     CTree const newSamples = QxTest::SnapshotTree(samples);
     ASSERT_NE(oldSamples, newSamples);
 
     // Cut off just before the converted folder moves in.
-    fresh();
+    FreshTarget();
     pid_t const child = fork();
     if (child == 0) {
         GT::FileFault::Arm(GT::FileFault::eModeFail, exchange, EINVAL);
