@@ -323,8 +323,10 @@ bool AController::Delete(std::int32_t pad)
     }
     // The new pad-information file is staged beside the card's and a rename
     // switches the card to it: any failure before leaves the card as it
-    // was. Only then are the pad's files discarded; what a failed removal
-    // leaves is named by no record and goes when the card is next selected.
+    // was. Only then are the pad's files discarded. What a failed or
+    // cut-off removal leaves under the pad's own name is named by no record:
+    // selecting the card keeps it (a file of that name may be the user's
+    // own), and the user may delete it.
     std::string const information = copy.GetSampleInformationFilePathName();
     std::string const staged = MakeStagedPathName(information);
     janitor.RegisterTemporaryFilePathName(staged);

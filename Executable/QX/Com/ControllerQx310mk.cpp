@@ -301,14 +301,20 @@ CControllerQx310mk::COutcome CControllerQx310mk::CheckImport(std::string const& 
         return COutcome::Failed(eCodeImportFailed);
     }
     // The staged road holds the new sample beside the old one and the new
-    // pad-information file beside the old one, each in whole blocks.
+    // pad-information file beside the old one, each in whole blocks; a pad
+    // that holds a file also has the old pad-information file kept while
+    // its file is set aside.
     std::string const& volume = GetCurrentVolumeName();
     std::uint64_t freeBytes = 0;
     if (GetVolumeFreeSpace(volume, freeBytes)) {
         std::int64_t const block = GetBlockSize(volume);
+        std::string const sample = Model().GetSampleFilePathNameL(source.mBank, source.mPad);
+        std::vector<std::string> others;
+        bool const held = !FindOtherFileTypes(sample, others) || !others.empty() || GT::IsFileValid(sample);
+        std::int64_t const record = ToAllocatedByteSize(TargetDescriptor().GetSampleInformationFileByteSize(), block);
         std::int64_t const staged =
             ToAllocatedByteSize(ComputeImportedWaveByteSize(*peek.first, source.mFormat), block) +
-            ToAllocatedByteSize(TargetDescriptor().GetSampleInformationFileByteSize(), block);
+            (held ? 2 : 1) * record;
         if (static_cast<std::uint64_t>(staged) > freeBytes) {
             return COutcome::Failed(eCodeCardFull);
         }
@@ -395,8 +401,10 @@ CControllerQx310mk::COutcome CControllerQx310mk::SwitchCard(CImportSource const&
     std::string const sample = work.mCopy.GetSampleFilePathNameL(source.mBank, source.mPad);
     // The pad's file of the other type is set aside with the old sample and
     // goes with the backups.
+    // The card's record is kept beside the files set aside until the new
+    // one holds: a cut-off import leaves what gives back the card as it was.
     std::vector<std::string> others;
-    CCardFileReplacer replacer;
+    CCardFileReplacer replacer(cardInformation);
     bool switched = FindOtherFileTypes(sample, others);
     for (std::size_t i = 0; switched && i < others.size(); ++i) {
         switched = replacer.SetAside(others[i]);

@@ -537,12 +537,17 @@ private:
                 return COutcome::Failed(eCodeCardConversionFailed);
             }
         }
-        // The card is the new one; the old folders are discarded (what a
-        // failed removal leaves goes when the card is next selected).
-        for (std::string const& old : {oldSamples, oldPatterns}) {
-            if (!old.empty())
-                Discard(old);
-        }
+        // The card is the new one; the old folders are discarded, the
+        // samples first: a pattern folder left under its backup name then
+        // tells that the card as it was is gone. (What a removal cut off
+        // midway leaves goes when the card is next selected.) A folder that
+        // cannot take its discarded name stays whole under its own; while
+        // the old samples stay so, so do the old patterns, and the two still
+        // give back the card as it was.
+        if (!oldSamples.empty() && !Discard(oldSamples) && IsRealDirectory(oldSamples))
+            return COutcome::Done();
+        if (!oldPatterns.empty())
+            Discard(oldPatterns);
         return COutcome::Done();
     }
 

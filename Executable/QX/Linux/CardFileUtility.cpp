@@ -127,9 +127,37 @@ std::string MakeFreeSiblingName(std::string const& path, char const* prefix)
 
 char const* const kStagedPrefix = ".qx-staged-";
 char const* const kDiscardedPrefix = ".qx-discarded-";
-// The backup names of two folders that trade places.
-char const* const kNewFolderPrefix = ".qx-new-";
-char const* const kOldFolderPrefix = ".qx-old-";
+// The backup names that tell what an item is: the card's own item as it
+// was (".qx-old-") or a new one made to replace it (".qx-new-"), then the
+// item's own name and a number.
+std::string const kNewPrefix = ".qx-new-";
+std::string const kOldPrefix = ".qx-old-";
+
+std::string SiblingPath(std::string const& path, std::string const& leaf)
+{
+    std::string const folder = GT::FileSystemDetail::ParentOf(path);
+    return folder == "/" ? "/" + leaf : folder + "/" + leaf;
+}
+
+// A backup name beside the path that tells what it holds: the prefix, the
+// path's own name and a number (".qx-old-SMPL-4242-7-1a2b3c.tmp"). A new
+// number when number is empty (it then goes to number), else that one, so
+// that the backups of one operation end alike. Empty when the name is in
+// use or whether it is cannot be asked.
+std::string MakeBackupName(std::string const& path, std::string const& prefix, std::string& number)
+{
+    std::string const named = prefix + GT::FileSystemDetail::LeafOf(path) + "-";
+    if (number.empty()) {
+        std::string const name = MakeFreeSiblingName(path, named.c_str());
+        if (!name.empty()) {
+            number = GT::FileSystemDetail::LeafOf(name).substr(named.size());
+        }
+        return name;
+    }
+    std::string const name = SiblingPath(path, named + number);
+    struct stat status;
+    return GT::QueryItem(name, status, false) == GT::eItemAbsent ? name : std::string();
+}
 
 bool HasPrefix(std::string const& name, char const* prefix)
 {
@@ -144,11 +172,6 @@ bool RemoveItem(std::string const& path)
 
 } // namespace
 
-std::string MakeSiblingTemporaryPathName(std::string const& path)
-{
-    return MakeFreeSiblingName(path, ".qx-");
-}
-
 std::string MakeStagedPathName(std::string const& path)
 {
     return MakeFreeSiblingName(path, kStagedPrefix);
@@ -156,9 +179,21 @@ std::string MakeStagedPathName(std::string const& path)
 
 bool Discard(std::string const& path)
 {
-    // Without the mark it is removed all the same, under its own name.
-    std::string const discarded = MakeFreeSiblingName(path, kDiscardedPrefix);
-    bool const removed = GT::Rename(path, discarded) ? RemoveItem(discarded) : RemoveItem(path);
+    // The mark is tried twice. Without it a file is removed all the same,
+    // under its own name; a folder stays whole, since a removal cut off
+    // midway would leave part of it under a name that tells what it held.
+    bool removed = false;
+    bool marked = false;
+    for (int attempt = 0; attempt < 2 && !marked; ++attempt) {
+        std::string const discarded = MakeFreeSiblingName(path, kDiscardedPrefix);
+        marked = !discarded.empty() && GT::Rename(path, discarded);
+        if (marked) {
+            removed = RemoveItem(discarded);
+        }
+    }
+    if (!marked && !IsRealDirectory(path)) {
+        removed = GT::RemoveFile(path);
+    }
     return SyncDirectoryOf(path) && removed;
 }
 
@@ -192,14 +227,17 @@ bool StageFolderCopy(std::string const& source, std::string const& target, std::
 
 bool SwapInFolder(std::string const& staged, std::string const& target, std::string& old, ESwapIn what)
 {
-    // The swap leaves the old folder under the name the new one had. A
-    // staged name goes whenever the card is selected, so the new folder
-    // first takes a backup's name, which nothing removes unasked: until the
-    // caller discards it, the old folder is kept.
+    // A staged name goes whenever the card is selected, so the folder to
+    // swap in first takes a backup's name, which nothing removes unasked;
+    // the folders then trade places in two moves, the outgoing one straight
+    // to the other backup name. (An exchange in one step would hand the
+    // incoming folder's name to the outgoing one: a folder cut off there
+    // would bear the name of what it is not.)
     bool const newIn = what == eSwapInNew;
-    std::string const incoming = MakeFreeSiblingName(target, newIn ? kNewFolderPrefix : kOldFolderPrefix);
-    std::string const outgoing = MakeFreeSiblingName(target, newIn ? kOldFolderPrefix : kNewFolderPrefix);
-    if (incoming.empty() || outgoing.empty() || !GT::Rename(staged, incoming)) {
+    std::string number;
+    std::string const incoming = MakeBackupName(target, newIn ? kNewPrefix : kOldPrefix, number);
+    std::string const outgoing = incoming.empty() ? incoming : MakeBackupName(target, newIn ? kOldPrefix : kNewPrefix, number);
+    if (outgoing.empty() || !GT::Rename(staged, incoming)) {
         return false;
     }
     if (!GT::FileSystemDetail::SwapInDirectory(incoming, target, old, outgoing)) {
@@ -209,13 +247,6 @@ bool SwapInFolder(std::string const& staged, std::string const& target, std::str
             SyncDirectoryOf(staged);
         }
         return false;
-    }
-    // An exchange in one step leaves the folder swapped out under the
-    // incoming name: it takes the name that says what it is. The name only
-    // tells the two apart (both are kept either way), so it is left to the
-    // folder's next sync to make it durable.
-    if (old == incoming && GT::Rename(incoming, outgoing)) {
-        old = outgoing;
     }
     return true;
 }
@@ -269,13 +300,26 @@ bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string&
 
 // ---- The card file replacer --------------------------------------------------
 
-CCardFileReplacer::CCardFileReplacer() : mDone(false) {}
+CCardFileReplacer::CCardFileReplacer(std::string const& record) : mRecord(record), mDone(false) {}
 
 CCardFileReplacer::~CCardFileReplacer()
 {
     if (!mDone) {
         Rollback();
     }
+}
+
+bool CCardFileReplacer::KeepRecord()
+{
+    if (mRecord.empty() || !mRecordBackup.empty()) {
+        return true;
+    }
+    std::string const backup = MakeBackupName(mRecord, kOldPrefix, mNumber);
+    if (backup.empty() || !GT::CopyFileX(mRecord, backup, false)) {
+        return false;
+    }
+    mRecordBackup = backup;
+    return SyncDirectoryOf(backup);
 }
 
 bool CCardFileReplacer::SetAside(std::string const& path)
@@ -292,8 +336,8 @@ bool CCardFileReplacer::SetAside(std::string const& path)
     }
     CStep step;
     step.mTo = path;
-    step.mBackup = MakeSiblingTemporaryPathName(path);
-    if (!GT::Rename(path, step.mBackup)) {
+    step.mBackup = MakeBackupName(path, kOldPrefix, mNumber);
+    if (step.mBackup.empty() || !KeepRecord() || !GT::Rename(path, step.mBackup)) {
         return false;
     }
     mSteps.push_back(step);
@@ -332,13 +376,19 @@ bool CCardFileReplacer::Install(std::string const& from, std::string const& to)
 
 void CCardFileReplacer::Commit()
 {
+    mDone = true;
+    // The record's copy goes first: files set aside without it are those of
+    // a replacement that was made. Should it stay, so do they, so that the
+    // two still give back the card as it was.
+    if (!mRecordBackup.empty() && !Discard(mRecordBackup)) {
+        return;
+    }
     for (CStep const& step : mSteps) {
         if (!step.mBackup.empty()) {
             Discard(step.mBackup);
         }
     }
     mSteps.clear();
-    mDone = true;
 }
 
 bool CCardFileReplacer::Rollback()
@@ -359,6 +409,11 @@ bool CCardFileReplacer::Rollback()
             restored = false;
         }
         SyncDirectoryOf(step.mTo);
+    }
+    // The record's copy is the record itself once every file is back; with
+    // a file that could not return it stays beside that file's backup.
+    if (restored && !mRecordBackup.empty()) {
+        Discard(mRecordBackup);
     }
     mDone = true;
     return restored;

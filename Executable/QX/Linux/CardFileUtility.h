@@ -50,12 +50,6 @@ std::string GetTemporaryDirectoryName();
 // Renames from over to; an existing file at to is replaced atomically.
 bool Move(std::string const& from, std::string const& to);
 
-// A new name, not in use, in the folder of the path (a hidden name unique to
-// this process), for setting a card file or folder aside while it is
-// replaced: a backup, which selecting the card never removes. Empty when
-// whether a name is in use cannot be asked.
-std::string MakeSiblingTemporaryPathName(std::string const& path);
-
 // A new name, not in use, beside the path for a copy staged to be renamed
 // over it (a pad-information file): such a copy is never the only copy of
 // anything, so a staged item left behind may go at any time no card
@@ -66,8 +60,8 @@ std::string MakeStagedPathName(std::string const& path);
 // replaced folder): it is first renamed to a discarded name beside it, so
 // that what a failed or cut-off removal leaves is known for what it is, then
 // removed (a folder with everything inside it, links never followed); when
-// it cannot be renamed it is removed under its own name. False when it could
-// not all go.
+// it cannot be renamed (tried twice) a file is removed under its own name
+// and a folder stays whole. False when it could not all go.
 bool Discard(std::string const& path);
 
 // Removes the staged and discarded items (see above) and the part copies of
@@ -78,11 +72,12 @@ bool RemoveStagedAndDiscarded(std::string const& folder);
 
 // Which folder a swap brings in: the new one a card operation made, or the
 // card's own folder going back. While the two trade places they carry hidden
-// backup names that tell them apart, ".qx-new-..." for the new folder and
-// ".qx-old-..." for the card's own, and the card's own keeps its name until
-// the caller discards it: a swap cut off midway (where the file system
-// cannot exchange two names in one step, between its two renames) leaves
-// both on the card, told apart by their names.
+// backup names that tell them apart and name the folder they stand for,
+// ".qx-new-SMPL-..." for the new folder and ".qx-old-SMPL-..." for the
+// card's own, and the card's own keeps its name until the caller discards
+// it. They trade places in two moves, the card's folder out, then the other
+// in, so that at every moment each bears the name of what it holds: a swap
+// cut off between the moves leaves no folder at target and both beside it.
 enum ESwapIn { eSwapInNew, eSwapInOld };
 
 // Builds a copy of the folder tree at source in a new staged folder beside
@@ -117,13 +112,22 @@ bool IsRealDirectory(std::string const& path);
 bool ReadRegularFile(std::string const& path, std::size_t maxBytes, std::string& contents);
 
 // Puts prepared files in place of a pad's card files. Each file already at a
-// destination is first renamed to a backup name in its folder; until Commit,
+// destination is first renamed to a backup name in its folder that holds its
+// own name (".qx-old-A0000001.WAV-4242-7-1a2b3c.tmp"); until Commit,
 // destroying the replacer (or Rollback) renames the new files back to where
 // they came from and the backups back to their names. Commit discards the
 // backups. Folders touched are synced before Install answers.
+//
+// Given the card's record of its files (the pad-information file), the
+// replacer keeps a copy of it under a backup name ending as the files'
+// backups do, made before the first file is set aside: whatever point a
+// replacement is cut off at, the record's copy and the files' backups put
+// back by hand give the card as it was. Commit discards the record's copy
+// before the files' backups, so that files set aside without it are known
+// for those of a replacement that was made.
 class CCardFileReplacer {
 public:
-    CCardFileReplacer();
+    explicit CCardFileReplacer(std::string const& record = std::string());
     ~CCardFileReplacer();
     CCardFileReplacer(CCardFileReplacer const&) = delete;
     CCardFileReplacer& operator=(CCardFileReplacer const&) = delete;
@@ -135,11 +139,12 @@ public:
     // Sets aside a file without putting anything in its place (a stale file
     // the new sample no longer has); nothing when there is none.
     bool SetAside(std::string const& path);
-    // Keeps the new files and discards the backups (failures ignored).
+    // Keeps the new files and discards the backups (failures ignored; when
+    // the record's copy cannot go, the files' backups stay with it).
     void Commit();
     // Undoes every Install and SetAside, latest first; false when something
     // could not be put back (a backup that cannot return keeps its backup
-    // name and is not removed).
+    // name and is not removed, and neither is the record's copy).
     bool Rollback();
 
 private:
@@ -148,7 +153,13 @@ private:
         std::string mTo;      // the card name
         std::string mBackup;  // the old file's backup name; empty when there was none
     };
+    // Copies the record beside it once, before the first file is set aside.
+    bool KeepRecord();
+
     std::vector<CStep> mSteps;
+    std::string mRecord;        // the card's record of its files; empty for none
+    std::string mRecordBackup;  // its copy, once made
+    std::string mNumber;        // the number every backup of this replacement ends in
     bool mDone;
 };
 

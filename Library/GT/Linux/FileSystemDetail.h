@@ -153,9 +153,11 @@ ECopyResult CopyRegularFile(std::string const& source, std::string const& destin
 // stands at target.
 bool StageDirectoryCopy(std::string const& source, std::string const& target, std::string& staged);
 // Puts the staged folder at target: exchanged with the folder there in one
-// step where the file system can, else the old one moved aside (to the name
-// in aside when given, else to a new hidden name) and the staged one moved
-// in, then the folder synced. The old folder's name afterwards goes to old
+// step where the file system can and no aside is given, else the old one
+// moved aside (to the name in aside when given, else to a new hidden name)
+// and the staged one moved in, then the folder synced. Where each folder's
+// name must tell what it holds at every moment, the caller gives aside: an
+// exchange would pass the staged folder's name to the old one. The old folder's name afterwards goes to old
 // (empty when there was none); calling it again with that name puts the old
 // folder back. False with target as it was and the staged folder under its
 // name (a swap whose sync fails is undone). The fault seam plays a file

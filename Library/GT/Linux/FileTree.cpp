@@ -473,26 +473,36 @@ bool SwapInDirectory(std::string const& staged, std::string const& target, std::
         }
     } else if (!S_ISDIR(existing.st_mode)) {
         return false;
-    } else if (bool const passed = FileFault::PassRename(staged, target); !passed && errno != EINVAL) {
-        // (The fault seam plays a file system without the exchange by
-        // failing it with EINVAL: the road below.)
-        return false;
-    } else if (passed && Exchange(staged, target)) {
-        // The staged name now holds the old folder.
-        old = staged;
     } else {
-        // No atomic exchange on this file system: move the old folder aside,
-        // move the copy in, and put the old one back if that fails.
-        std::string const outgoing = aside.empty() ? TemporarySiblingName(folder) : aside;
-        if (!RenameItem(target, outgoing)) {
-            return false;
+        // An exchange would pass the staged folder's name to the old one: it
+        // is tried only where the caller names no place for the old folder.
+        // (The fault seam plays a file system without the exchange by
+        // failing it with EINVAL: the two moves below.)
+        bool exchanged = false;
+        if (aside.empty()) {
+            bool const passed = FileFault::PassRename(staged, target);
+            if (!passed && errno != EINVAL) {
+                return false;
+            }
+            exchanged = passed && Exchange(staged, target);
         }
-        if (!RenameItem(staged, target)) {
-            RenameItem(outgoing, target);
-            SyncDirectory(folder);
-            return false;
+        if (exchanged) {
+            // The staged name now holds the old folder.
+            old = staged;
+        } else {
+            // Move the old folder aside, move the copy in, and put the old
+            // one back if that fails.
+            std::string const outgoing = aside.empty() ? TemporarySiblingName(folder) : aside;
+            if (!RenameItem(target, outgoing)) {
+                return false;
+            }
+            if (!RenameItem(staged, target)) {
+                RenameItem(outgoing, target);
+                SyncDirectory(folder);
+                return false;
+            }
+            old = outgoing;
         }
-        old = outgoing;
     }
     if (SyncDirectory(folder)) {
         return true;

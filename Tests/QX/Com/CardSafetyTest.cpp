@@ -33,6 +33,7 @@
 #include <sstream>
 
 #include "GT/Com/FileFault.h"
+#include "GT/Com/String.h"
 #include "GT/Linux/FileSystem.h"
 #include "QX/Com/CardTestSupport.h"
 #include "QX/Com/ControllerQx310mk.h"
@@ -52,6 +53,7 @@ using QxDomainTest::CTree;
 std::string const kSmpl = "OSTREL/QX-310MK/SMPL";
 std::string const kPadInfo = kSmpl + "/PAD_INFO.BIN";
 std::string const kPtn = "OSTREL/QX-310MK/PTN";
+std::string const kCardFolder = "OSTREL/QX-310MK";
 
 enum EKind { eImport, eDelete, eConversion, eSelect };
 
@@ -168,6 +170,42 @@ CTree Below(CTree const& tree, std::string const& folder)
     return part;
 }
 
+bool HasPrefix(std::string const& name, std::string const& prefix)
+{
+    return name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// What an item of a tree holds, for comparing: a file's bytes, or a
+// folder's whole tree named from inside it; empty when it is not there.
+std::string Content(CTree const& tree, std::string const& item)
+{
+    if (tree.count(item + "/") == 0) {
+        auto const file = tree.find(item);
+        return file == tree.end() ? std::string() : file->second;
+    }
+    std::string folder = "folder:";
+    for (auto const& inside : Below(tree, item)) {
+        folder += "\n" + inside.first.substr(item.size() + 1) + " " + inside.second;
+    }
+    return folder;
+}
+
+// The names of the items directly in a folder of a tree that are not hidden.
+std::vector<std::string> ItemsIn(CTree const& tree, std::string const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& item : Below(tree, folder)) {
+        std::string name = item.first.substr(folder.size() + 1);
+        if (!name.empty() && name.back() == '/') {
+            name.pop_back();
+        }
+        if (!name.empty() && name.find('/') == std::string::npos && name[0] != '.') {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 void ClearFolder(std::string const& folder)
 {
     std::error_code error;
@@ -274,25 +312,45 @@ protected:
     }
 
     // The card's free space as the runs see it: one block when it is short
-    // of room, else measured.
-    QX::FVolumeFreeSpaceSource FreeSpace() const
+    // of room, else measured. A card a run has left short of room, worked
+    // on afterwards, has the room of one the size of the card before the
+    // run plus that block, less what it now holds.
+    QX::FVolumeFreeSpaceSource FreeSpace(std::string const& volume) const
     {
-        std::string const volume = mVolume;
         bool const short_ = mOperation.mShortOfRoom;
-        return [volume, short_](std::string const& path, std::uint64_t& bytes) {
+        bool const left = volume != mVolume;
+        std::string const pristine = sFiles->Path() + "/pristine";
+        return [volume, short_, left, pristine](std::string const& path, std::uint64_t& bytes) {
             std::int64_t total = 0;
             std::int64_t available = 0;
             if (short_ && path.compare(0, volume.size(), volume) == 0) {
                 std::int64_t block = 0;
-                bytes = static_cast<std::uint64_t>(block);
                 bool const measured = GT::GetDriveBlockSize(path, block);
-                bytes = static_cast<std::uint64_t>(block);
+                std::int64_t room = block;
+                if (left) {
+                    room += UsedBytes(pristine, block) - UsedBytes(volume, block);
+                }
+                bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(room, 0));
                 return measured;
             }
             bool const measured = GT::GetDriveCapacity(path, total, available);
             bytes = static_cast<std::uint64_t>(available);
             return measured;
         };
+    }
+
+    // The bytes the files under a folder take, in whole blocks.
+    static std::int64_t UsedBytes(std::string const& folder, std::int64_t block)
+    {
+        std::int64_t used = 0;
+        std::error_code error;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+            if (entry.is_regular_file(error)) {
+                std::int64_t const size = static_cast<std::int64_t>(entry.file_size(error));
+                used += block > 0 ? (size + block - 1) / block * block : size;
+            }
+        }
+        return used;
     }
 
     // The hidden items of the card's folders now (backups, staged copies,
@@ -332,8 +390,11 @@ protected:
         if (keptNow != kept) {
             problems.push_back("selecting the card removed a hidden item that may be a sample's only copy");
         }
-        for (std::string const& left : removableNow) {
-            problems.push_back(left + " stays after the card is selected");
+        // A card with no sample folder is refused, and keeps them until it
+        // is chosen again once the README's words are followed.
+        bool const noSamples = !std::filesystem::exists(mVolume + "/" + kSmpl);
+        for (std::size_t i = 0; !noSamples && i < removableNow.size(); ++i) {
+            problems.push_back(removableNow[i] + " stays after the card is selected");
         }
         // A hidden file that stays is a backup of a file of the old card;
         // a copy cut off on its way to the card goes.
@@ -349,7 +410,7 @@ protected:
             }
         }
         std::string const mismatch = ModelMismatch(model);
-        if (!mismatch.empty()) {
+        if (!mismatch.empty() && !(noSamples && model.mCurrentBankId < 0)) {
             problems.push_back(mismatch);
         }
         bool old = false;
@@ -376,10 +437,284 @@ protected:
         return std::string();
     }
 
-    // Runs the operation on the fresh card with a controller of its own;
-    // the mode is armed just around the operation. 0 failed, 1 done. The
-    // controller's model afterwards goes to after when given.
+    // The program's kept backups hold what their names tell, byte for
+    // byte: ".qx-old-NAME-..." the card's own NAME as it was before the
+    // operation, ".qx-new-NAME-..." the new NAME (a name that tells no item
+    // of its folder must hold one of them). Once the card has been
+    // selected, every ".qx-" item left is such a backup.
+    std::vector<std::string> BackupProblems(bool selected) const
+    {
+        std::vector<std::string> problems;
+        // (A card with no sample folder cannot be selected.)
+        selected = selected && std::filesystem::exists(mVolume + "/" + kSmpl);
+        CTree const now = QxDomainTest::SnapshotTree(mVolume);
+        for (std::string const& folder : {kCardFolder, kSmpl}) {
+            for (std::string const& name : QxDomainTest::ListFolder(mVolume + "/" + folder)) {
+                std::string const item = folder + "/" + name;
+                bool const old = HasPrefix(name, ".qx-old-");
+                if (!old && !HasPrefix(name, ".qx-new-")) {
+                    if (selected && HasPrefix(name, ".qx-")) {
+                        problems.push_back(item + " is left under a name that tells no item of the card");
+                    }
+                    continue;
+                }
+                CTree const& card = old ? mBefore : mAfter;
+                std::vector<std::string> candidates = ItemsIn(card, folder);
+                std::vector<std::string> named;
+                for (std::string const& candidate : candidates) {
+                    if (HasPrefix(name.substr(8), candidate + "-")) {
+                        named.push_back(candidate);
+                    }
+                }
+                if (!named.empty()) {
+                    candidates = named;
+                } else if (selected) {
+                    problems.push_back(item + " is left under a name that tells no item of the card");
+                }
+                bool held = false;
+                for (std::string const& candidate : candidates) {
+                    held = held || Content(now, item) == Content(card, folder + "/" + candidate);
+                }
+                if (!held) {
+                    problems.push_back(item + " does not hold " + (old ? "the card's own " : "the new ") +
+                                       (named.empty() ? "item of its folder" : named.front()));
+                }
+            }
+        }
+        return problems;
+    }
+
+    // Follows the README's words for a card whose operation was cut off,
+    // on a copy of the card as it is now (selected since), every way they
+    // offer: each must give the card as it was or the new card as the words
+    // say, with no ".qx-" item left. The README's rows met are counted.
+    std::vector<std::string> FollowReadme(std::map<std::string, std::int64_t>& rows)
+    {
+        std::vector<std::string> problems;
+        std::string const copy = sFiles->Path() + "/readme";
+        auto fresh = [&]() {
+            std::filesystem::remove_all(copy);
+            std::filesystem::copy(mVolume, copy,
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+        };
+        auto hidden = [&](std::string const& folder, std::string const& prefix) {
+            std::vector<std::string> names;
+            for (std::string const& name : QxDomainTest::ListFolder(copy + "/" + folder)) {
+                if (HasPrefix(name, prefix)) {
+                    names.push_back(name);
+                }
+            }
+            return names;
+        };
+        auto move = [&](std::string const& from, std::string const& to) {
+            std::error_code error;
+            std::filesystem::rename(copy + "/" + from, copy + "/" + to, error);
+            if (error) {
+                problems.push_back("renaming " + from + " to " + to + ": " + error.message());
+            }
+        };
+        auto remove = [&](std::string const& item) { std::filesystem::remove_all(copy + "/" + item); };
+        auto visible = [](CTree const& tree) {
+            CTree shown;
+            for (auto const& item : tree) {
+                if (!IsTemporaryName(item.first)) {
+                    shown.insert(item);
+                }
+            }
+            return shown;
+        };
+        enum EGives { eGivesOld = 1, eGivesNew = 2, eGivesEither = 3 };
+        auto gave = [&](std::string const& way, int expected) {
+            // "Then choose the card again."
+            QX::CModel model(QX::eTargetQx310mk);
+            QX::CControllerQx310mk controller(&model, nullptr, nullptr);
+            if (!controller.SelectCurrentVolume(copy, 0, false)) {
+                problems.push_back(way + " gives a card that does not select");
+            }
+            CTree const now = QxDomainTest::SnapshotTree(copy);
+            bool const old = visible(now) == visible(mBefore);
+            bool const fresh = visible(now) == visible(mAfter);
+            if (!((old && (expected & eGivesOld)) || (fresh && (expected & eGivesNew)))) {
+                problems.push_back(way + " gives " +
+                                   (old ? "the card as it was" : fresh ? "the new card" : "neither the old card nor the new one"));
+            }
+            for (auto const& item : now) {
+                if (item.first.find("/.qx-") != std::string::npos) {
+                    problems.push_back(way + " leaves " + item.first);
+                    break;
+                }
+            }
+        };
+        auto count = [&](std::string const& row) { ++rows[row]; };
+        fresh();
+
+        if (mOperation.mKind == eConversion) {
+            std::vector<std::string> const oldSamples = hidden(kCardFolder, ".qx-old-SMPL-");
+            bool const hasSamples = std::filesystem::exists(copy + "/" + kSmpl);
+            if (!hasSamples || !oldSamples.empty()) {
+                count(hasSamples ? "conversion: a .qx-old-SMPL folder" : "conversion: no SMPL folder");
+                if (oldSamples.size() != 1) {
+                    problems.push_back(std::to_string(oldSamples.size()) + " .qx-old-SMPL folders");
+                    return problems;
+                }
+                // Putting the card back as it was.
+                if (hasSamples) {
+                    move(kSmpl, kCardFolder + "/.qx-new-SMPL");
+                }
+                move(kCardFolder + "/" + oldSamples.front(), kSmpl);
+                std::vector<std::string> const oldPatterns = hidden(kCardFolder, ".qx-old-PTN-");
+                if (oldPatterns.size() > 1) {
+                    problems.push_back(std::to_string(oldPatterns.size()) + " .qx-old-PTN folders");
+                } else if (oldPatterns.size() == 1) {
+                    if (std::filesystem::exists(copy + "/" + kPtn)) {
+                        move(kPtn, kCardFolder + "/.qx-new-PTN");
+                    }
+                    move(kCardFolder + "/" + oldPatterns.front(), kPtn);
+                }
+                for (std::string const& name : hidden(kCardFolder, ".qx-new-")) {
+                    remove(kCardFolder + "/" + name);
+                }
+                gave("putting the card back as it was", eGivesOld);
+                return problems;
+            }
+            // The card is whole as it stands; one left with no pad lit (a
+            // card short of room) is converted again.
+            boost::shared_ptr<QX::CModel> const model = QX::CModelPersister(QX::eTargetQx310mk).Load(copy);
+            bool lit = false;
+            for (std::int32_t bank = 0; model && bank < 10; ++bank) {
+                for (std::int32_t pad = 0; pad < 12; ++pad) {
+                    lit = lit || model->IsSampleAssigned(bank, pad);
+                }
+            }
+            std::vector<std::string> left = hidden(kCardFolder, ".qx-old-");
+            for (std::string const& name : hidden(kCardFolder, ".qx-new-")) {
+                left.push_back(name);
+            }
+            if (!lit) {
+                count("conversion: no pad lit");
+                QxDomainTest::CCapturedErrors const errors;
+                if (RunOn(copy, FileFault::eModeOff, 0) != 1) {
+                    problems.push_back("converting again failed" +
+                                       (errors.Texts().empty() ? std::string() : ": " + errors.Texts().front()));
+                }
+            } else if (!left.empty()) {
+                count(hidden(kCardFolder, ".qx-old-PTN-").empty() ? "conversion: .qx-new folders only"
+                                                                  : "conversion: a .qx-old-PTN folder");
+            }
+            for (std::string const& name : left) {
+                remove(kCardFolder + "/" + name);
+            }
+            gave("deleting the folders left", lit ? eGivesEither : eGivesNew);
+            return problems;
+        }
+        if (mOperation.mKind == eSelect) {
+            return problems;
+        }
+
+        // An import cut off before it was done: its copy of the card's
+        // pad-information file, and the pad's old files of the same number.
+        std::string const record = ".qx-old-PAD_INFO.BIN-";
+        std::vector<std::string> const records = hidden(kSmpl, record);
+        if (records.size() > 1) {
+            problems.push_back(std::to_string(records.size()) + " pad-information backups");
+            return problems;
+        }
+        if (records.size() == 1) {
+            std::string const number = records.front().substr(record.size());
+            std::vector<std::string> files;
+            for (std::string const& name : hidden(kSmpl, ".qx-old-")) {
+                if (name != records.front() && name.size() > 9 + number.size() &&
+                    name.compare(name.size() - number.size() - 1, std::string::npos, "-" + number) == 0) {
+                    files.push_back(name);
+                }
+            }
+            count(files.empty() ? "import: a .qx-old-PAD_INFO.BIN file alone"
+                                : "import: a .qx-old-PAD_INFO.BIN file with the pad's old files");
+            // Undoing it: every file of that number back under the name it
+            // tells, and the pad's files of another kind that have none
+            // deleted.
+            move(kSmpl + "/" + records.front(), kPadInfo);
+            std::set<std::string> restored;
+            for (std::string const& file : files) {
+                std::string const original = file.substr(8, file.size() - 8 - number.size() - 1);
+                move(kSmpl + "/" + file, kSmpl + "/" + original);
+                restored.insert(original);
+            }
+            for (std::string const& original : restored) {
+                for (std::string const& name : QxDomainTest::ListFolder(copy + "/" + kSmpl)) {
+                    if (restored.count(name) == 0 && name.compare(0, original.rfind('.') + 1, original, 0, original.rfind('.') + 1) == 0) {
+                        remove(kSmpl + "/" + name);
+                    }
+                }
+            }
+            gave("putting the card back as it was", eGivesOld);
+            // Finishing it: the import again onto the pad the files' names
+            // tell, then the hidden files deleted.
+            fresh();
+            std::string const pad = std::string(1, static_cast<char>('A' + mOperation.mBank)) +
+                                    GT::FormatString("%07d", static_cast<int>(mOperation.mPad + 1)) + ".";
+            for (std::string const& file : files) {
+                if (!HasPrefix(file.substr(8), pad)) {
+                    problems.push_back(file + " tells another pad than " + pad);
+                }
+            }
+            if (!files.empty() && RunOn(copy, FileFault::eModeOff, 0) != 1) {
+                problems.push_back("importing again failed");
+            }
+            remove(kSmpl + "/" + records.front());
+            for (std::string const& file : files) {
+                remove(kSmpl + "/" + file);
+            }
+            gave(files.empty() ? "deleting the lone pad-information backup" : "importing onto the pad again",
+                 files.empty() ? eGivesOld : eGivesNew);
+            return problems;
+        }
+        // A pad's old files without the record of their number: an import
+        // that was done.
+        bool done = false;
+        for (std::string const& name : hidden(kSmpl, ".qx-old-")) {
+            remove(kSmpl + "/" + name);
+            done = true;
+        }
+        if (done) {
+            count("import: .qx-old files without a pad-information backup");
+        }
+        // A pad file named by no pad.
+        boost::shared_ptr<QX::CModel> const model = QX::CModelPersister(QX::eTargetQx310mk).Load(copy);
+        std::set<std::string> named;
+        for (std::int32_t bank = 0; model && bank < 10; ++bank) {
+            for (std::int32_t pad = 0; pad < 12; ++pad) {
+                if (model->IsSampleAssigned(bank, pad)) {
+                    named.insert(model->GetSampleFilePathNameL(bank, pad).substr(copy.size() + 1));
+                    named.insert(model->GetSampleFilePathNameR(bank, pad).substr(copy.size() + 1));
+                }
+            }
+        }
+        bool unnamed = false;
+        for (std::string const& name : QxDomainTest::ListFolder(copy + "/" + kSmpl)) {
+            std::string const file = kSmpl + "/" + name;
+            if (name[0] != '.' && file != kPadInfo && named.count(file) == 0) {
+                remove(file);
+                unnamed = true;
+            }
+        }
+        if (unnamed) {
+            count("a pad file named by no pad");
+        }
+        gave("deleting what is left", done ? eGivesNew : eGivesEither);
+        return problems;
+    }
+
+    // Runs the operation on the fresh card (or the card at volume) with a
+    // controller of its own; the mode is armed just around the operation. 0
+    // failed, 1 done. The controller's model afterwards goes to after when
+    // given.
     std::int32_t Run(FileFault::EMode mode, std::int64_t chosen, QX::CModel* after = nullptr)
+    {
+        return RunOn(mVolume, mode, chosen, after);
+    }
+
+    std::int32_t RunOn(std::string const& volume, FileFault::EMode mode, std::int64_t chosen, QX::CModel* after = nullptr)
     {
         QX::CModel model(QX::eTargetQx310mk);
         struct CKeep {
@@ -398,18 +733,18 @@ protected:
         controller.SetKludgeCopy(QX::AController::FCopyFile(&GT::CopyFileX), 2, 0);
         // Selecting is the operation itself in its own row.
         if (mOperation.mKind != eSelect
-            && (!controller.SelectCurrentVolume(mVolume, 0, false) || !controller.SelectCurrentBank(mOperation.mBank)
+            && (!controller.SelectCurrentVolume(volume, 0, false) || !controller.SelectCurrentBank(mOperation.mBank)
                 || !controller.SelectCurrentPad(mOperation.mPad))) {
             return -1;
         }
-        QX::FVolumeFreeSpaceSource const previous = QX::SetVolumeFreeSpaceSource(FreeSpace());
+        QX::FVolumeFreeSpaceSource const previous = QX::SetVolumeFreeSpaceSource(FreeSpace(volume));
         struct CRestore {
             QX::FVolumeFreeSpaceSource mSource;
             ~CRestore() { QX::SetVolumeFreeSpaceSource(mSource); }
         } const restore{previous};
         if (mOperation.mKind == eSelect) {
             FileFault::CArmed const armed(mode, chosen);
-            return controller.SelectCurrentVolume(mVolume, 0, false) ? 1 : 0;
+            return controller.SelectCurrentVolume(volume, 0, false) ? 1 : 0;
         }
         FileFault::CArmed const armed(mode, chosen);
         switch (mOperation.mKind) {
@@ -455,7 +790,16 @@ protected:
     {
         std::vector<std::string> problems;
         paired = false;
+        old = false;
         CTree const now = QxDomainTest::SnapshotTree(mVolume);
+        // Cut off between the two moves of the sample folders' swap: no
+        // sample folder, and every old file still on the card.
+        if (now.count(kSmpl + "/") == 0) {
+            for (std::string const& lost : LostOldFiles(now)) {
+                problems.push_back("the card has no sample folder, and the old " + lost + " is gone");
+            }
+            return problems;
+        }
         std::string const information = QxTest::ReadBytes(mVolume + "/" + kPadInfo);
         old = information == mBeforeInformation;
         bool const emptied = mOperation.mShortOfRoom && IsEmptyLayout(information);
@@ -504,7 +848,9 @@ protected:
         CTree const patterns = Below(now, kPtn);
         bool const oldPatterns = patterns == Below(mBefore, kPtn);
         bool const newPatterns = patterns == Below(mAfter, kPtn);
-        if (!oldPatterns && !newPatterns) {
+        // (Cut off between the two moves of the pattern folders' swap, the
+        // card has none: see below.)
+        if (!oldPatterns && !newPatterns && now.count(kPtn + "/") != 0) {
             problems.push_back("the pattern folder is neither the old nor the new one");
         }
         // One card as a whole, old or new (short of room, the empty layout
@@ -696,6 +1042,9 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
     }
 
     std::set<std::int64_t> paired;
+    // The README's rows the runs left the card in, and how often.
+    std::map<std::string, std::int64_t> rows;
+    std::map<std::string, std::int64_t> failedRows;
     std::size_t reported = 0;
     auto report = [&](std::string const& run, std::vector<std::string> const& problems) {
         for (std::string const& problem : problems) {
@@ -780,9 +1129,19 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         if (!left.empty() && !cleanupFailed) {
             problems.push_back("the temporary folder holds " + left.front());
         }
-        // Selected again, the card is as it was left, without leftovers.
+        for (std::string const& problem : BackupProblems(false)) {
+            problems.push_back(problem);
+        }
+        // Selected again, the card is as it was left, without leftovers, and
+        // the README's words give the card as it was or the new one.
         for (std::string const& problem : Reselect()) {
             problems.push_back("selected again: " + problem);
+        }
+        for (std::string const& problem : BackupProblems(true)) {
+            problems.push_back("selected again: " + problem);
+        }
+        for (std::string const& problem : FollowReadme(failedRows)) {
+            problems.push_back("following the README: " + problem);
         }
         report("failing " + label, problems);
 
@@ -802,10 +1161,19 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
                 problems.push_back("a described pad lacks its file outside the rename window");
             }
         }
+        for (std::string const& problem : BackupProblems(false)) {
+            problems.push_back(problem);
+        }
         // The window, once more, after the card is selected again.
         std::vector<std::string> const reselected = Reselect();
         for (std::string const& problem : reselected) {
             problems.push_back("selected again: " + problem);
+        }
+        for (std::string const& problem : BackupProblems(true)) {
+            problems.push_back("selected again: " + problem);
+        }
+        for (std::string const& problem : FollowReadme(rows)) {
+            problems.push_back("following the README: " + problem);
         }
         report("crashing at " + label, problems);
     }
@@ -831,6 +1199,12 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
     summary << "; crashes pairing an old record with another file:";
     for (std::int64_t n : paired) {
         summary << " " << n;
+    }
+    for (auto const& runs : {std::make_pair("crashes", &rows), std::make_pair("failures", &failedRows)}) {
+        summary << "; README rows after " << runs.first << ":";
+        for (auto const& row : *runs.second) {
+            summary << " [" << row.first << "] " << row.second;
+        }
     }
     std::cout << summary.str() << std::endl;
     // Short of room, the card describes no pad from the first rename (the

@@ -870,13 +870,12 @@ TEST_F(ControllerQx310mkCardImageTest, AFailedSwapBackKeepsTheOldSamplesOnTheCar
     EXPECT_EQ(1u, kept.size()) << "the old samples are not on the card";
 }
 
-// On a card whose file system cannot exchange two folders in one step (FAT
-// and exFAT; played here by the fault seam), a conversion cut off between
-// the two moves of the sample folder's swap leaves no sample folder: the card
-// is refused, and the card as it was and the converted one stand beside it
-// under names that tell them apart, either of which, renamed back, gives a
-// card that loads.
-TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesBothSampleFoldersToRenameBack)
+// The sample folders trade places in two moves, the card's own out first:
+// a conversion cut off between them leaves a card that is refused, with
+// both folders beside it under names that tell them apart. As the README
+// says, the card's own renamed back gives the card as it was, which
+// converts again.
+TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesTheCardsOwnSamplesToRenameBack)
 {
     MakeSmallSourceCard();
     MakeTargetCard(mTargetVolume);
@@ -887,23 +886,17 @@ TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesBothSampl
     // Every run starts alike: the private temporary folder made.
     ASSERT_FALSE(GT::GetTemporaryDirectoryName().empty());
 
-    // The exchange refused, the swap takes two moves and the card is converted.
-    FreshTarget();
-    std::int64_t exchange = 0;
-    {
-        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
-        ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
-        exchange = RenameOnto(samples, 0);
-    }
-    ASSERT_GT(exchange, 0);
     FreshTarget();
     std::int64_t moveIn = 0;
     {
-        GT::FileFault::CArmed const refused(GT::FileFault::eModeFail, exchange, EINVAL);
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
         ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
-        moveIn = RenameOnto(samples, exchange);
+        moveIn = RenameOnto(samples, 0);
+        ASSERT_GT(moveIn, 1);
+        GT::FileFault::CRecord const out = GT::FileFault::Records()[static_cast<std::size_t>(moveIn - 2)];
+        EXPECT_EQ(samples, out.mFrom);
+        EXPECT_EQ(0u, out.mPath.find(card + "/.qx-old-SMPL-")) << out.mPath;
     }
-    ASSERT_GT(moveIn, exchange + 1);
     CTree const newSamples = QxTest::SnapshotTree(samples);
     ASSERT_NE(oldSamples, newSamples);
 
@@ -911,8 +904,7 @@ TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesBothSampl
     FreshTarget();
     pid_t const child = fork();
     if (child == 0) {
-        GT::FileFault::Arm(GT::FileFault::eModeFail, exchange, EINVAL);
-        GT::FileFault::AlsoExit(moveIn);
+        GT::FileFault::Arm(GT::FileFault::eModeExit, moveIn);
         mController.ImportQx310CardImage(mSourceVolume);
         std::_Exit(0);
     }
@@ -927,30 +919,25 @@ TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesBothSampl
         EXPECT_FALSE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
         EXPECT_EQ(std::vector<std::string>{"The selected drive is not for the QX-310MK."}, errors.Texts());
     }
-    std::map<std::string, std::string> kept;   // prefix to name
+    std::map<std::string, std::string> kept;  // prefix to name
     for (std::string const& name : QxDomainTest::ListFolder(card)) {
-        for (std::string const prefix : {".qx-old-", ".qx-new-"}) {
-            bool const samplesFolder = QxTest::SnapshotTree(card + "/" + name).count("PAD_INFO.BIN") != 0;
-            if (name.compare(0, prefix.size(), prefix) == 0 && samplesFolder) {
+        for (std::string const prefix : {".qx-old-SMPL-", ".qx-new-SMPL-"}) {
+            if (name.compare(0, prefix.size(), prefix) == 0) {
                 EXPECT_TRUE(kept.emplace(prefix, name).second) << name;
             }
         }
     }
     ASSERT_EQ(2u, kept.size());
-    EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-old-"]));
-    EXPECT_EQ(newSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-new-"]));
+    EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-old-SMPL-"]));
+    EXPECT_EQ(newSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-new-SMPL-"]));
 
-    // Either one renamed back gives a card that loads: the old one the card
-    // as it was, the new one the converted pads.
-    ASSERT_EQ(0, rename((card + "/" + kept[".qx-old-"]).c_str(), samples.c_str()));
+    // The card's own renamed back: the card as it was, which converts again.
+    ASSERT_EQ(0, rename((card + "/" + kept[".qx-old-SMPL-"]).c_str(), samples.c_str()));
     ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    EXPECT_EQ(oldSamples, QxTest::SnapshotTree(samples));
     EXPECT_TRUE(mController.IsPadValid(0));
-    ASSERT_EQ(0, rename(samples.c_str(), (card + "/" + kept[".qx-old-"]).c_str()));
-    ASSERT_EQ(0, rename((card + "/" + kept[".qx-new-"]).c_str(), samples.c_str()));
-    ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
-    EXPECT_FALSE(mController.IsPadValid(0));
-    ASSERT_TRUE(mController.SelectCurrentBank(2));
-    EXPECT_TRUE(mController.IsPadValid(0));
+    ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+    EXPECT_EQ(newSamples, QxTest::SnapshotTree(samples));
 }
 
 // Where the card only has room once its old contents are gone, a failure

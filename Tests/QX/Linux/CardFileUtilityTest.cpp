@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,6 +239,102 @@ TEST(CardFileUtilityTest, CardFileReplacerPutsEverythingBackUntilCommitted)
     EXPECT_TRUE(QxDomainTest::ListFolder(work).empty());
 }
 
+// Given the card's record, the replacer copies it before the first file goes
+// aside, under a name that ends in the number the files' backups end in, and
+// each backup's name holds the name of the file it was. Committed, the
+// record's copy goes before the backups: backups left without it are known
+// for those of a replacement that was made.
+TEST(CardFileUtilityTest, TheRecordIsKeptBesideTheFilesSetAsideAndGoesFirst)
+{
+    CTempFolder volume;
+    std::string const card = volume.File("card");
+    std::string const record = card + "/PAD_INFO.BIN";
+    ASSERT_TRUE(GT::MakeDirectory(card, false));
+    auto prepare = [&]() {
+        ASSERT_TRUE(QxTest::WriteFile(record, QxTest::ToBytes("old record")));
+        ASSERT_TRUE(QxTest::WriteFile(card + "/L.WAV", QxTest::ToBytes("old left")));
+        ASSERT_TRUE(QxTest::WriteFile(volume.File("newL"), QxTest::ToBytes("new left")));
+    };
+    prepare();
+    QxDomainTest::CTree const before = QxDomainTest::SnapshotTree(card);
+    // The hidden names in the card, by the name they hold, and the number
+    // they end in.
+    auto backups = [&](std::string& number) {
+        std::map<std::string, std::string> held;
+        for (std::string const& name : QxDomainTest::ListFolder(card)) {
+            if (name.compare(0, 8, ".qx-old-") != 0) {
+                continue;
+            }
+            // The number: the process, a count and a stamp ("4242-7-1a2b3c.tmp").
+            std::size_t at = name.size();
+            for (int dash = 0; dash < 3 && at != std::string::npos; ++dash) {
+                at = name.rfind('-', at - 1);
+            }
+            if (at == std::string::npos) {
+                ADD_FAILURE() << name;
+                continue;
+            }
+            EXPECT_TRUE(number.empty() || number == name.substr(at + 1)) << name;
+            number = name.substr(at + 1);
+            CBytes const bytes = QxTest::ReadFile(card + "/" + name);
+            held[name.substr(8, at - 8)] = std::string(bytes.begin(), bytes.end());
+        }
+        return held;
+    };
+    {
+        QX::CCardFileReplacer replacer(record);
+        ASSERT_TRUE(replacer.Install(volume.File("newL"), card + "/L.WAV"));
+        std::string number;
+        EXPECT_EQ((std::map<std::string, std::string>{{"L.WAV", "old left"}, {"PAD_INFO.BIN", "old record"}}),
+                  backups(number));
+    }
+    // Undone, nothing of it is left.
+    EXPECT_EQ(before, QxDomainTest::SnapshotTree(card));
+
+    // Committed, the record's copy is the first to go.
+    std::vector<GT::FileFault::CRecord> records;
+    {
+        QX::CCardFileReplacer replacer(record);
+        ASSERT_TRUE(replacer.Install(volume.File("newL"), card + "/L.WAV"));
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        replacer.Commit();
+        records = GT::FileFault::Records();
+    }
+    EXPECT_EQ((std::vector<std::string>{"L.WAV", "PAD_INFO.BIN"}), QxDomainTest::ListFolder(card));
+    EXPECT_EQ(QxTest::ToBytes("new left"), QxTest::ReadFile(card + "/L.WAV"));
+    std::vector<std::string> renamed;
+    for (GT::FileFault::CRecord const& step : records) {
+        if (step.mOperation == GT::FileFault::eOperationRename) {
+            renamed.push_back(step.mFrom);
+        }
+    }
+    ASSERT_EQ(2u, renamed.size());
+    EXPECT_EQ(0u, renamed[0].find(card + "/.qx-old-PAD_INFO.BIN-")) << renamed[0];
+    EXPECT_EQ(0u, renamed[1].find(card + "/.qx-old-L.WAV-")) << renamed[1];
+}
+
+// A folder that cannot take its discarded name stays whole under its own;
+// a file goes all the same.
+TEST(CardFileUtilityTest, AFolderThatCannotBeMarkedDiscardedStaysWhole)
+{
+    CTempFolder volume;
+    std::string const folder = volume.File("card/.qx-old-SMPL-1");
+    ASSERT_TRUE(GT::MakeDirectory(folder, true));
+    ASSERT_TRUE(QxTest::WriteFile(folder + "/A", QxTest::ToBytes("a")));
+    ASSERT_TRUE(QxTest::WriteFile(folder + "/B", QxTest::ToBytes("b")));
+    ASSERT_TRUE(QxTest::WriteFile(volume.File("card/F"), QxTest::ToBytes("f")));
+    QxDomainTest::CTree const whole = QxDomainTest::SnapshotTree(folder);
+    for (std::string const& item : {folder, volume.File("card/F")}) {
+        // Each try asks for a free name (a status query), then renames.
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, 2);
+        GT::FileFault::AlsoFail(4);
+        EXPECT_EQ(item != folder, QX::Discard(item)) << item;
+        EXPECT_TRUE(GT::FileFault::HasInjected());
+    }
+    EXPECT_EQ(whole, QxDomainTest::SnapshotTree(folder));
+    EXPECT_FALSE(GT::IsFileValid(volume.File("card/F")));
+}
+
 // A folder tree is staged beside its old one and swapped in; swapping the
 // old one in again undoes it. What is discarded or staged goes when the
 // leftovers are cleared, and nothing else does.
@@ -280,12 +377,15 @@ TEST(CardFileUtilityTest, FoldersSwapInAndBackAndOnlyMarkedLeftoversAreCleared)
     EXPECT_TRUE(QxDomainTest::ListFolder(card).empty());
 }
 
-// Two folders trading places carry names that tell them apart, the card's
-// own ".qx-old-..." and the new one ".qx-new-...", whether the file system
-// exchanges them in one step or (played by the fault seam) moves them one at
-// a time: between those two moves the card has no such folder, and both
-// stand beside it under those names.
-TEST(CardFileUtilityTest, FoldersTradingPlacesCarryNamesThatTellTheNewFromTheOld)
+// Two folders trading places carry names that tell them apart and name the
+// folder they stand for, the card's own ".qx-old-SMPL-..." and the new one
+// ".qx-new-SMPL-...", ending in one number. They move one at a time even
+// where the file system could exchange them in one step (which would hand
+// the incoming folder's name to the outgoing one): the card's folder out to
+// its backup name, then the other in from its own, so that a cut between
+// the moves leaves no folder at the target and both beside it, each named
+// for what it holds.
+TEST(CardFileUtilityTest, FoldersTradingPlacesMoveOneAtATimeUnderNamesThatTellWhatTheyHold)
 {
     CTempFolder volume;
     std::string const card = volume.File("card");
@@ -296,54 +396,48 @@ TEST(CardFileUtilityTest, FoldersTradingPlacesCarryNamesThatTellTheNewFromTheOld
     ASSERT_TRUE(QxTest::WriteFile(volume.File("new/B"), QxTest::ToBytes("new")));
     QxDomainTest::CTree const before = QxDomainTest::SnapshotTree(target);
     QxDomainTest::CTree const staging = QxDomainTest::SnapshotTree(volume.File("new"));
-    auto named = [](std::string const& path, std::string const& prefix) {
-        return path.substr(path.rfind('/') + 1).compare(0, prefix.size(), prefix) == 0;
+    auto leaf = [](std::string const& path) { return path.substr(path.rfind('/') + 1); };
+    // The renames of one swap: the folder to swap in to its backup name,
+    // the target out, the folder in; each named, and one number for both
+    // backup names.
+    auto swap = [&](std::string const& in, std::string& out, QX::ESwapIn what, char const* inPrefix,
+                    char const* outPrefix) {
+        std::vector<GT::FileFault::CRecord> records;
+        {
+            GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+            ASSERT_TRUE(QX::SwapInFolder(in, target, out, what));
+            records = GT::FileFault::Records();
+        }
+        std::vector<GT::FileFault::CRecord> renames;
+        for (GT::FileFault::CRecord const& record : records) {
+            if (record.mOperation == GT::FileFault::eOperationRename) {
+                renames.push_back(record);
+            }
+        }
+        ASSERT_EQ(3u, renames.size());
+        std::string const incoming = renames[0].mPath;
+        EXPECT_EQ(in, renames[0].mFrom);
+        EXPECT_EQ(std::string(inPrefix) + "SMPL-", leaf(incoming).substr(0, std::string(inPrefix).size() + 5));
+        EXPECT_EQ(target, renames[1].mFrom);
+        EXPECT_EQ(out, renames[1].mPath);
+        EXPECT_EQ(std::string(outPrefix) + "SMPL-", leaf(out).substr(0, std::string(outPrefix).size() + 5));
+        EXPECT_EQ(leaf(incoming).substr(std::string(inPrefix).size()), leaf(out).substr(std::string(outPrefix).size()));
+        EXPECT_EQ(incoming, renames[2].mFrom);
+        EXPECT_EQ(target, renames[2].mPath);
     };
 
-    // In one step: the new folder in, then back out.
     std::string staged;
     ASSERT_TRUE(QX::StageFolderCopy(volume.File("new"), target, staged));
     std::string old;
-    std::vector<GT::FileFault::CRecord> records;
-    {
-        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
-        ASSERT_TRUE(QX::SwapInFolder(staged, target, old, QX::eSwapInNew));
-        records = GT::FileFault::Records();
-    }
-    EXPECT_TRUE(named(old, ".qx-old-")) << old;
+    swap(staged, old, QX::eSwapInNew, ".qx-new-", ".qx-old-");
     EXPECT_EQ(before, QxDomainTest::SnapshotTree(old));
     EXPECT_EQ(staging, QxDomainTest::SnapshotTree(target));
-    std::size_t exchange = 0;
-    while (exchange < records.size() && !(records[exchange].mOperation == GT::FileFault::eOperationRename &&
-                                          records[exchange].mPath == target)) {
-        ++exchange;
-    }
-    ASSERT_LT(exchange, records.size());
+
+    // Swapped back, the card's own folder comes in and the new one goes out.
     std::string back;
-    ASSERT_TRUE(QX::SwapInFolder(old, target, back, QX::eSwapInOld));
-    EXPECT_TRUE(named(back, ".qx-new-")) << back;
+    swap(old, back, QX::eSwapInOld, ".qx-old-", ".qx-new-");
     EXPECT_EQ(staging, QxDomainTest::SnapshotTree(back));
     EXPECT_EQ(before, QxDomainTest::SnapshotTree(target));
-
-    // One move at a time: the card's folder out, then the new one in.
-    {
-        GT::FileFault::CArmed const refused(GT::FileFault::eModeFail, static_cast<std::int64_t>(exchange + 1), EINVAL);
-        ASSERT_TRUE(QX::SwapInFolder(back, target, old, QX::eSwapInNew));
-        EXPECT_TRUE(GT::FileFault::HasInjected());
-        records = GT::FileFault::Records();
-    }
-    ASSERT_GT(records.size(), exchange + 2);
-    GT::FileFault::CRecord const& out = records[exchange + 1];
-    GT::FileFault::CRecord const& in = records[exchange + 2];
-    EXPECT_EQ(GT::FileFault::eOperationRename, out.mOperation);
-    EXPECT_EQ(target, out.mFrom);
-    EXPECT_TRUE(named(out.mPath, ".qx-old-")) << out.mPath;
-    EXPECT_EQ(GT::FileFault::eOperationRename, in.mOperation);
-    EXPECT_EQ(target, in.mPath);
-    EXPECT_TRUE(named(in.mFrom, ".qx-new-")) << in.mFrom;
-    EXPECT_EQ(out.mPath, old);
-    EXPECT_EQ(before, QxDomainTest::SnapshotTree(old));
-    EXPECT_EQ(staging, QxDomainTest::SnapshotTree(target));
 }
 
 // The number (from 1) of the first operation of the kind that the action
@@ -462,10 +556,10 @@ TEST(CardFileUtilityTest, MoveReplacesAndSiblingNamesAreFree)
     EXPECT_FALSE(GT::IsFileValid(folder.File("from")));
     EXPECT_FALSE(QX::Move(folder.File("from"), folder.File("to")));
 
-    std::string const sibling = QX::MakeSiblingTemporaryPathName(folder.File("to"));
+    std::string const sibling = QX::MakeStagedPathName(folder.File("to"));
     EXPECT_EQ(folder.Path() + "/", sibling.substr(0, folder.Path().size() + 1));
     EXPECT_FALSE(GT::IsFileValid(sibling));
-    EXPECT_NE(sibling, QX::MakeSiblingTemporaryPathName(folder.File("to")));
+    EXPECT_NE(sibling, QX::MakeStagedPathName(folder.File("to")));
     EXPECT_TRUE(QX::SyncDirectoryOf(folder.File("to")));
     EXPECT_TRUE(QX::IsWritable("/nowhere"));
 }
