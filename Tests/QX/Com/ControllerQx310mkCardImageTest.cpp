@@ -940,6 +940,65 @@ TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesTheCardsO
     EXPECT_EQ(newSamples, QxTest::SnapshotTree(samples));
 }
 
+// Once the card is converted, the old sample folder goes before the old
+// pattern folder. A sample folder that cannot take its discarded name stays
+// whole under its backup name, and the pattern folder stays with it: the
+// two, renamed back as the README says, give the card as it was.
+TEST_F(ControllerQx310mkCardImageTest, OldSamplesThatCannotBeDiscardedKeepTheirPatternsBeside)
+{
+    MakeSmallSourceCard();
+    MakeTargetCard(mTargetVolume);
+    std::string const card = mTargetVolume + "/OSTREL/QX-310MK";
+    CTree const oldSamples = QxTest::SnapshotTree(card + "/SMPL");
+    CTree const oldPatterns = QxTest::SnapshotTree(card + "/PTN");
+    KeepTarget();
+    ASSERT_FALSE(GT::GetTemporaryDirectoryName().empty());
+    FreshTarget();
+    std::int64_t discard = 0;
+    {
+        GT::FileFault::CArmed const counting(GT::FileFault::eModeCount, 0);
+        ASSERT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+        std::vector<GT::FileFault::CRecord> const records = GT::FileFault::Records();
+        for (std::size_t n = 0; n < records.size() && discard == 0; ++n) {
+            if (records[n].mOperation == GT::FileFault::eOperationRename &&
+                records[n].mFrom.compare(0, card.size() + 14, card + "/.qx-old-SMPL-") == 0)
+                discard = static_cast<std::int64_t>(n + 1);
+        }
+    }
+    ASSERT_GT(discard, 0);
+    CTree const newSamples = QxTest::SnapshotTree(card + "/SMPL");
+
+    // Both tries at the discarded name fail (each asks for a free name
+    // first).
+    FreshTarget();
+    {
+        GT::FileFault::CArmed const failing(GT::FileFault::eModeFail, discard);
+        GT::FileFault::AlsoFail(discard + 2);
+        EXPECT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
+    }
+    EXPECT_EQ(newSamples, QxTest::SnapshotTree(card + "/SMPL"));
+    std::map<std::string, std::string> kept;  // prefix to name
+    for (std::string const& name : QxDomainTest::ListFolder(card)) {
+        for (std::string const prefix : {".qx-old-SMPL-", ".qx-old-PTN-"}) {
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                kept[prefix] = name;
+        }
+    }
+    ASSERT_EQ(2u, kept.size());
+    EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-old-SMPL-"]));
+    EXPECT_EQ(oldPatterns, QxTest::SnapshotTree(card + "/" + kept[".qx-old-PTN-"]));
+
+    for (std::string const folder : {"SMPL", "PTN"}) {
+        std::string const prefix = ".qx-old-" + folder + "-";
+        ASSERT_EQ(0, rename((card + "/" + folder).c_str(), (card + "/.qx-new-" + folder).c_str()));
+        ASSERT_EQ(0, rename((card + "/" + kept[prefix]).c_str(), (card + "/" + folder).c_str()));
+    }
+    ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    EXPECT_TRUE(mController.IsPadValid(0));
+    EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/SMPL"));
+    EXPECT_EQ(oldPatterns, QxTest::SnapshotTree(card + "/PTN"));
+}
+
 // Where the card only has room once its old contents are gone, a failure
 // leaves the sample folder old, new, or an empty layout whose
 // pad-information file names no sample; never records naming missing files.
