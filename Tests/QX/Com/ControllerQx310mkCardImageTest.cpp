@@ -931,6 +931,14 @@ TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesTheCardsO
     EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-old-SMPL-"]));
     EXPECT_EQ(newSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-new-SMPL-"]));
 
+    // The new one renamed in loads the converted pads.
+    ASSERT_EQ(0, rename((card + "/" + kept[".qx-new-SMPL-"]).c_str(), samples.c_str()));
+    ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
+    EXPECT_FALSE(mController.IsPadValid(0));
+    ASSERT_TRUE(mController.SelectCurrentBank(2));
+    EXPECT_TRUE(mController.IsPadValid(0));
+    ASSERT_EQ(0, rename(samples.c_str(), (card + "/" + kept[".qx-new-SMPL-"]).c_str()));
+
     // The card's own renamed back: the card as it was, which converts again.
     ASSERT_EQ(0, rename((card + "/" + kept[".qx-old-SMPL-"]).c_str(), samples.c_str()));
     ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
