@@ -400,9 +400,9 @@ CControllerQx310mk::COutcome CControllerQx310mk::SwitchCard(CImportSource const&
     std::string const cardInformation = work.mCopy.GetSampleInformationFilePathName();
     std::string const sample = work.mCopy.GetSampleFilePathNameL(source.mBank, source.mPad);
     // The pad's file of the other type is set aside with the old sample and
-    // goes with the backups.
-    // The card's record is kept beside the files set aside until the new
-    // one holds: a cut-off import leaves what gives back the card as it was.
+    // goes with the backups. The card's pad-information file is kept beside
+    // the files set aside until the new one holds, so that an import cut
+    // off anywhere leaves what gives back the card as it was.
     std::vector<std::string> others;
     CCardFileReplacer replacer(cardInformation);
     bool switched = FindOtherFileTypes(sample, others);

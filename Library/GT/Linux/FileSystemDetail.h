@@ -157,9 +157,9 @@ bool StageDirectoryCopy(std::string const& source, std::string const& target, st
 // moved aside (to the name in aside when given, else to a new hidden name)
 // and the staged one moved in, then the folder synced. Where each folder's
 // name must tell what it holds at every moment, the caller gives aside: an
-// exchange would pass the staged folder's name to the old one. The old folder's name afterwards goes to old
-// (empty when there was none); calling it again with that name puts the old
-// folder back. False with target as it was and the staged folder under its
+// exchange would pass the staged folder's name to the old one. The old
+// folder's name afterwards goes to old (empty when there was none); calling
+// it again with that name puts the old folder back. False with target as it was and the staged folder under its
 // name (a swap whose sync fails is undone). The fault seam plays a file
 // system without the exchange by failing it with EINVAL.
 bool SwapInDirectory(std::string const& staged, std::string const& target, std::string& old,
