@@ -3,7 +3,10 @@
 // the new pad-information file, and every pad it describes the sample file
 // written for that record; it is the old card or the new one as a whole
 // (samples, pad-information file and patterns), or else every file of the
-// old card is still on it.
+// old card is still on it. What the program keeps under backup names holds
+// what the names tell, and the README's steps for a card whose operation
+// was cut off, followed on a copy of it, give the card as it was or the new
+// one.
 //
 // Each operation runs once counting its file operations (through the general
 // tools' fault seam: opens, reads, writes, syncs, renames, removals, folder
@@ -533,10 +536,10 @@ protected:
             }
             CTree const now = QxDomainTest::SnapshotTree(copy);
             bool const old = visible(now) == visible(mBefore);
-            bool const fresh = visible(now) == visible(mAfter);
-            if (!((old && (expected & eGivesOld)) || (fresh && (expected & eGivesNew)))) {
+            bool const made = visible(now) == visible(mAfter);
+            if (!((old && (expected & eGivesOld)) || (made && (expected & eGivesNew)))) {
                 problems.push_back(way + " gives " +
-                                   (old ? "the card as it was" : fresh ? "the new card" : "neither the old card nor the new one"));
+                                   (old ? "the card as it was" : made ? "the new card" : "neither the old card nor the new one"));
             }
             for (auto const& item : now) {
                 if (item.first.find("/.qx-") != std::string::npos) {
