@@ -216,6 +216,22 @@ protected:
         ASSERT_TRUE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
     }
 
+    // The items of the folder whose names begin with one of the prefixes,
+    // by prefix; a second item for one prefix fails the test.
+    static std::map<std::string, std::string> KeptByPrefix(std::string const& folder,
+                                                            std::vector<std::string> const& prefixes)
+    {
+        std::map<std::string, std::string> kept;
+        for (std::string const& name : QxDomainTest::ListFolder(folder)) {
+            for (std::string const& prefix : prefixes) {
+                if (name.compare(0, prefix.size(), prefix) == 0) {
+                    EXPECT_TRUE(kept.emplace(prefix, name).second) << name;
+                }
+            }
+        }
+        return kept;
+    }
+
     // The number of the first rename onto the folder among the fault
     // seam's records from the operation after, 0 when there is none.
     static std::int64_t RenameOnto(std::string const& folder, std::int64_t after)
@@ -919,14 +935,7 @@ TEST_F(ControllerQx310mkCardImageTest, ACutBetweenTheMovesOfASwapLeavesTheCardsO
         EXPECT_FALSE(mController.SelectCurrentVolume(mTargetVolume, 0, true));
         EXPECT_EQ(std::vector<std::string>{"The selected drive is not for the QX-310MK."}, errors.Texts());
     }
-    std::map<std::string, std::string> kept;  // prefix to name
-    for (std::string const& name : QxDomainTest::ListFolder(card)) {
-        for (std::string const prefix : {".qx-old-SMPL-", ".qx-new-SMPL-"}) {
-            if (name.compare(0, prefix.size(), prefix) == 0) {
-                EXPECT_TRUE(kept.emplace(prefix, name).second) << name;
-            }
-        }
-    }
+    std::map<std::string, std::string> kept = KeptByPrefix(card, {".qx-old-SMPL-", ".qx-new-SMPL-"});
     ASSERT_EQ(2u, kept.size());
     EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-old-SMPL-"]));
     EXPECT_EQ(newSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-new-SMPL-"]));
@@ -985,13 +994,7 @@ TEST_F(ControllerQx310mkCardImageTest, OldSamplesThatCannotBeDiscardedKeepTheirP
         EXPECT_EQ(1, mController.ImportQx310CardImage(mSourceVolume));
     }
     EXPECT_EQ(newSamples, QxTest::SnapshotTree(card + "/SMPL"));
-    std::map<std::string, std::string> kept;  // prefix to name
-    for (std::string const& name : QxDomainTest::ListFolder(card)) {
-        for (std::string const prefix : {".qx-old-SMPL-", ".qx-old-PTN-"}) {
-            if (name.compare(0, prefix.size(), prefix) == 0)
-                kept[prefix] = name;
-        }
-    }
+    std::map<std::string, std::string> kept = KeptByPrefix(card, {".qx-old-SMPL-", ".qx-old-PTN-"});
     ASSERT_EQ(2u, kept.size());
     EXPECT_EQ(oldSamples, QxTest::SnapshotTree(card + "/" + kept[".qx-old-SMPL-"]));
     EXPECT_EQ(oldPatterns, QxTest::SnapshotTree(card + "/" + kept[".qx-old-PTN-"]));
