@@ -5,8 +5,11 @@
 // (samples, pad-information file and patterns), or else every file of the
 // old card is still on it. What the program keeps under backup names holds
 // what the names tell, and the README's steps for a card whose operation
-// was cut off, followed on a copy of it, give the card as it was or the new
-// one.
+// was cut off, followed on a copy of it every way they offer, give the card
+// as it was or the new one, never take away the last copy of a file of the
+// card as it was on the way back to it, and stand in a row the README
+// tells. An import is also cut off twice: the README's way to finish it,
+// the import again, crashed in turn on every card a first crash left.
 //
 // Each operation runs once counting its file operations (through the general
 // tools' fault seam: opens, reads, writes, syncs, renames, removals, folder
@@ -32,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -71,23 +75,28 @@ struct COperation {
     bool mShortOfRoom;
     // The tests its chosen operations are dealt out to.
     std::int32_t mParts;
+    // Run again, as the README's way to finish it, on every card a first
+    // crash leaves with a copy of the pad-information file, and crashed
+    // there once more.
+    bool mCutTwice;
 };
 
 // The pads of the card before every run: A1 a WAV, A2 an AIFF, B1 a WAV no
 // operation touches; A3 is empty.
 COperation const kOperations[] = {
-    {"WavOntoEmptyPad", eImport, "wav", 0, 2, false, 2},
-    {"WavOntoWavPad", eImport, "wav", 0, 0, false, 2},
-    {"WavOntoAiffPad", eImport, "wav", 0, 1, false, 2},
-    {"AiffOntoEmptyPad", eImport, "aif", 0, 2, false, 2},
-    {"AiffOntoAiffPad", eImport, "aif", 0, 1, false, 2},
-    {"AiffOntoWavPad", eImport, "aif", 0, 0, false, 2},
-    {"DeleteWavPad", eDelete, "", 0, 0, false, 1},
-    {"Qx310CardConversion", eConversion, "", 0, 0, false, 4},
-    {"Qx310CardConversionShortOfRoom", eConversion, "", 0, 0, true, 4},
+    {"WavOntoEmptyPad", eImport, "wav", 0, 2, false, 2, false},
+    {"WavOntoWavPad", eImport, "wav", 0, 0, false, 2, false},
+    {"WavOntoAiffPad", eImport, "wav", 0, 1, false, 2, false},
+    {"AiffOntoEmptyPad", eImport, "aif", 0, 2, false, 2, false},
+    {"AiffOntoAiffPad", eImport, "aif", 0, 1, false, 2, false},
+    {"AiffOntoWavPad", eImport, "aif", 0, 0, false, 2, false},
+    {"WavOntoWavPadCutTwice", eImport, "wav", 0, 0, false, 2, true},
+    {"DeleteWavPad", eDelete, "", 0, 0, false, 1, false},
+    {"Qx310CardConversion", eConversion, "", 0, 0, false, 4, false},
+    {"Qx310CardConversionShortOfRoom", eConversion, "", 0, 0, true, 4, false},
     // Selecting a card that holds what an interrupted import left under the
     // temporary sample name (and a hidden backup, which must stay).
-    {"SelectCardWithLeftover", eSelect, "", 0, 0, false, 1},
+    {"SelectCardWithLeftover", eSelect, "", 0, 0, false, 1, false},
 };
 
 // One test: an operation and the part of its chosen operations it runs
@@ -126,6 +135,27 @@ std::string const kHiddenBackup = kSmpl + "/.QX-backup";
 std::string const kStagedLeftover = kSmpl + "/.qx-staged-1-1-000000.tmp";
 std::string const kDiscardedLeftover = "OSTREL/QX-310MK/.qx-discarded-1-2-000000.tmp";
 std::string const kPartLeftover = kSmpl + "/.qx-part-1-3-000000.tmp";
+
+// The README's row for each state the follower below meets, found by a
+// phrase of its "What you see": a state whose row the README no longer
+// tells fails.
+std::map<std::string, std::string> const kReadmeRows = {
+    {"conversion: no SMPL folder", "has no `SMPL` folder, but a `.qx-old-SMPL-…` folder"},
+    {"conversion: a .qx-old-SMPL folder", "The card selects, and `OSTREL/QX-310MK` holds a `.qx-old-SMPL-…` folder"},
+    {"conversion: no pad lit", "After a cut-off conversion, no pad of any bank is lit"},
+    {"conversion: .qx-new folders only",
+     "pads are lit, and `OSTREL/QX-310MK` holds `.qx-new-…` folders or a `.qx-old-PTN-…` folder"},
+    {"conversion: a .qx-old-PTN folder",
+     "pads are lit, and `OSTREL/QX-310MK` holds `.qx-new-…` folders or a `.qx-old-PTN-…` folder"},
+    {"import: a .qx-old-PAD_INFO.BIN file alone", "`SMPL` holds one hidden `.qx-old-PAD_INFO.BIN-…` file"},
+    {"import: a .qx-old-PAD_INFO.BIN file with the pad's old files",
+     "`SMPL` holds one hidden `.qx-old-PAD_INFO.BIN-…` file"},
+    {"import: more than one .qx-old-PAD_INFO.BIN file",
+     "`SMPL` holds more than one hidden `.qx-old-PAD_INFO.BIN-…` file"},
+    {"import: .qx-old files without a pad-information backup",
+     "`SMPL` holds hidden `.qx-old-…` sample files, but no `.qx-old-PAD_INFO.BIN-…` file that ends alike"},
+    {"a pad file named by no pad", "`SMPL` holds a sample file of a pad that is not lit"},
+};
 
 // Every operation that changes the card is chosen; of the others of one
 // kind on one operand (reads and writes anywhere, changes of the temporary
@@ -402,8 +432,10 @@ protected:
         // A hidden file that stays is a backup of a file of the old card;
         // a copy cut off on its way to the card goes.
         std::set<std::string> oldContents;
-        for (auto const& item : mBefore) {
-            oldContents.insert(item.second);
+        for (CTree const* card : {&mBefore, &mStart}) {
+            for (auto const& item : *card) {
+                oldContents.insert(item.second);
+            }
         }
         CTree const now = QxDomainTest::SnapshotTree(mVolume);
         for (std::string const& item : keptNow) {
@@ -442,7 +474,8 @@ protected:
 
     // The program's kept backups hold what their names tell, byte for
     // byte: ".qx-old-NAME-..." the card's own NAME as it was before the
-    // operation, ".qx-new-NAME-..." the new NAME (a name that tells no item
+    // operation (or before the one it cut off, for an operation run on a
+    // card another left), ".qx-new-NAME-..." the new NAME (a name that tells no item
     // of its folder must hold one of them). Once the card has been
     // selected, every ".qx-" item left is such a backup.
     std::vector<std::string> BackupProblems(bool selected) const
@@ -476,7 +509,8 @@ protected:
                 }
                 bool held = false;
                 for (std::string const& candidate : candidates) {
-                    held = held || Content(now, item) == Content(card, folder + "/" + candidate);
+                    held = held || Content(now, item) == Content(card, folder + "/" + candidate) ||
+                           (old && Content(now, item) == Content(mStart, folder + "/" + candidate));
                 }
                 if (!held) {
                     problems.push_back(item + " does not hold " + (old ? "the card's own " : "the new ") +
@@ -618,58 +652,123 @@ protected:
         // pad-information file, and the pad's old files of the same number.
         std::string const record = ".qx-old-PAD_INFO.BIN-";
         std::vector<std::string> const records = hidden(kSmpl, record);
+        // The pad's hidden old files, which must all tell the pad imported onto.
+        std::string const pad = std::string(1, static_cast<char>('A' + mOperation.mBank)) +
+                                GT::FormatString("%07d", static_cast<int>(mOperation.mPad + 1)) + ".";
+        std::vector<std::string> backups;
+        for (std::string const& name : hidden(kSmpl, ".qx-old-")) {
+            if (!HasPrefix(name, record)) {
+                backups.push_back(name);
+                if (!HasPrefix(name.substr(8), pad)) {
+                    problems.push_back(name + " tells another pad than " + pad);
+                }
+            }
+        }
+        // No step may take away the last copy of a file of the card as it
+        // was, which only the user's own deletion of its backup ends.
+        auto keepsOwnFiles = [&](std::string const& step) {
+            std::set<std::string> held;
+            for (auto const& item : QxDomainTest::SnapshotTree(copy)) {
+                held.insert(item.second);
+            }
+            for (auto const& item : Below(mBefore, kSmpl)) {
+                if (item.first.back() != '/' && !IsTemporaryName(item.first) && held.count(item.second) == 0) {
+                    problems.push_back(step + " removes the only copy of the card's own " + item.first);
+                }
+            }
+        };
+        auto importAgain = [&]() {
+            if (RunOn(copy, FileFault::eModeOff, 0) != 1) {
+                problems.push_back("importing again failed");
+            }
+            keepsOwnFiles("importing onto the pad again");
+        };
         if (records.size() > 1) {
-            problems.push_back(std::to_string(records.size()) + " pad-information backups");
+            // Cut off more than once: nothing tells which copy is older, so
+            // the import is finished, the only way the README offers.
+            count("import: more than one .qx-old-PAD_INFO.BIN file");
+            if (!backups.empty()) {
+                importAgain();
+            }
+            for (std::string const& name : hidden(kSmpl, ".qx-old-")) {
+                remove(kSmpl + "/" + name);
+            }
+            gave(backups.empty() ? "deleting the pad-information backups" : "importing onto the pad again",
+                 backups.empty() ? eGivesOld : eGivesNew);
             return problems;
         }
         if (records.size() == 1) {
             std::string const number = records.front().substr(record.size());
+            // The files of its number; the others are those of an import
+            // made since (its own record's copy gone), which the README's
+            // next row deletes.
             std::vector<std::string> files;
-            for (std::string const& name : hidden(kSmpl, ".qx-old-")) {
-                if (name != records.front() && name.size() > 9 + number.size() &&
-                    name.compare(name.size() - number.size() - 1, std::string::npos, "-" + number) == 0) {
-                    files.push_back(name);
-                }
+            std::vector<std::string> others;
+            for (std::string const& name : backups) {
+                bool const alike = name.size() > 9 + number.size() &&
+                                   name.compare(name.size() - number.size() - 1, std::string::npos, "-" + number) == 0;
+                (alike ? files : others).push_back(name);
             }
             count(files.empty() ? "import: a .qx-old-PAD_INFO.BIN file alone"
                                 : "import: a .qx-old-PAD_INFO.BIN file with the pad's old files");
+            auto deleteOthers = [&]() {
+                for (std::string const& name : others) {
+                    remove(kSmpl + "/" + name);
+                }
+                keepsOwnFiles("deleting the hidden files that end otherwise");
+            };
             // Undoing it: every file of that number back under the name it
             // tells, and the pad's files of another kind that have none
-            // deleted.
-            move(kSmpl + "/" + records.front(), kPadInfo);
-            std::set<std::string> restored;
-            for (std::string const& file : files) {
-                std::string const original = file.substr(8, file.size() - 8 - number.size() - 1);
-                move(kSmpl + "/" + file, kSmpl + "/" + original);
-                restored.insert(original);
-            }
-            for (std::string const& original : restored) {
-                for (std::string const& name : QxDomainTest::ListFolder(copy + "/" + kSmpl)) {
-                    if (restored.count(name) == 0 && name.compare(0, original.rfind('.') + 1, original, 0, original.rfind('.') + 1) == 0) {
-                        remove(kSmpl + "/" + name);
+            // deleted; the others deleted before or after. (A copy alone
+            // tells an import that changed nothing; put back, it would undo
+            // what an import made since changed.)
+            for (bool const othersFirst : {false, true}) {
+                if (files.empty() || (othersFirst && others.empty())) {
+                    break;
+                }
+                fresh();
+                if (othersFirst) {
+                    deleteOthers();
+                }
+                move(kSmpl + "/" + records.front(), kPadInfo);
+                keepsOwnFiles("putting the pad-information file back");
+                std::set<std::string> restored;
+                for (std::string const& file : files) {
+                    std::string const original = file.substr(8, file.size() - 8 - number.size() - 1);
+                    move(kSmpl + "/" + file, kSmpl + "/" + original);
+                    keepsOwnFiles("putting " + original + " back");
+                    restored.insert(original);
+                }
+                for (std::string const& original : restored) {
+                    for (std::string const& name : QxDomainTest::ListFolder(copy + "/" + kSmpl)) {
+                        if (restored.count(name) == 0 && name.compare(0, original.rfind('.') + 1, original, 0, original.rfind('.') + 1) == 0) {
+                            remove(kSmpl + "/" + name);
+                        }
                     }
                 }
+                keepsOwnFiles("deleting the import's new sample");
+                if (!othersFirst) {
+                    deleteOthers();
+                }
+                gave(std::string("putting the card back as it was") +
+                         (others.empty() ? "" : othersFirst ? " after deleting the others" : " before deleting the others"),
+                     eGivesOld);
             }
-            gave("putting the card back as it was", eGivesOld);
             // Finishing it: the import again onto the pad the files' names
             // tell, then the hidden files deleted.
             fresh();
-            std::string const pad = std::string(1, static_cast<char>('A' + mOperation.mBank)) +
-                                    GT::FormatString("%07d", static_cast<int>(mOperation.mPad + 1)) + ".";
-            for (std::string const& file : files) {
-                if (!HasPrefix(file.substr(8), pad)) {
-                    problems.push_back(file + " tells another pad than " + pad);
-                }
-            }
-            if (!files.empty() && RunOn(copy, FileFault::eModeOff, 0) != 1) {
-                problems.push_back("importing again failed");
+            if (!files.empty()) {
+                importAgain();
             }
             remove(kSmpl + "/" + records.front());
-            for (std::string const& file : files) {
+            for (std::string const& file : backups) {
                 remove(kSmpl + "/" + file);
             }
             gave(files.empty() ? "deleting the lone pad-information backup" : "importing onto the pad again",
-                 files.empty() ? eGivesOld : eGivesNew);
+                 !files.empty() || !others.empty() ? eGivesNew
+                 // (Run on a card a crash left, an import made since may
+                 // have gone through.)
+                 : mStart.empty() ? eGivesOld : eGivesEither);
             return problems;
         }
         // A pad's old files without the record of their number: an import
@@ -706,6 +805,133 @@ protected:
         }
         gave("deleting what is left", done ? eGivesNew : eGivesEither);
         return problems;
+    }
+
+    // The operations chosen of those counted: every one on the card but its
+    // data reads and writes, and of every other kind on every operand the
+    // first and then one in kStride (counted in seen).
+    std::vector<std::int64_t> Choose(std::vector<FileFault::CRecord> const& records,
+                                     std::map<std::string, std::int64_t>& seen) const
+    {
+        std::vector<std::int64_t> chosen;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            FileFault::CRecord const& record = records[i];
+            std::string const operand = Operand(record);
+            std::int64_t const times = seen[std::string(FileFault::ToName(record.mOperation)) + " " + operand]++;
+            bool const data =
+                record.mOperation == FileFault::eOperationRead || record.mOperation == FileFault::eOperationWrite;
+            if ((operand == "card" && !data) || times % kStride == 0) {
+                chosen.push_back(static_cast<std::int64_t>(i) + 1);
+            }
+        }
+        return chosen;
+    }
+
+    // A card's items with the numbers that end hidden names left out, so
+    // that two runs that left the same card count once.
+    static std::string StateKey(CTree const& tree)
+    {
+        static std::regex const number("-[0-9]+-[0-9]+-[0-9a-f]{6}\\.tmp");
+        std::string key;
+        for (auto const& item : tree) {
+            key += std::regex_replace(item.first, number, "-N") + "\n" + item.second + "\n";
+        }
+        return key;
+    }
+
+    static void CopyCard(std::string const& from, std::string const& to)
+    {
+        std::filesystem::remove_all(to);
+        std::filesystem::copy(from, to,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    }
+
+    typedef std::function<void(std::string const&, std::vector<std::string> const&)> FReport;
+
+    // A card pulled a second time while its user follows the README: the
+    // operation ended by a crash at each chosen operation (firstCuts) and
+    // the card selected; from every distinct card left with a copy of the
+    // pad-information file, the README's way to finish the import (the
+    // import again) is ended by a crash at each of its own chosen
+    // operations in turn, the card selected once more, and the README
+    // followed every way it offers. This part runs its share of the second
+    // crashes; the number of them is answered.
+    std::int64_t CutTwice(std::vector<std::int64_t> const& firstCuts, std::map<std::string, std::int64_t>& rows,
+                          FReport const& report)
+    {
+        std::vector<std::string> starts;
+        std::vector<std::int64_t> startedAt;
+        std::set<std::string> keys;
+        for (std::int64_t const n : firstCuts) {
+            FreshCard();
+            ClearFolder(mTemporary);
+            if (RunExiting(n) != FileFault::kExitStatus) {
+                report("first crash at operation " + std::to_string(n), {"the child did not end there"});
+                continue;
+            }
+            {
+                QX::CModel model(QX::eTargetQx310mk);
+                QX::CControllerQx310mk controller(&model, nullptr, nullptr);
+                controller.SelectCurrentVolume(mVolume, 0, false);
+            }
+            bool kept = false;
+            for (std::string const& name : QxDomainTest::ListFolder(mVolume + "/" + kSmpl)) {
+                kept = kept || HasPrefix(name, ".qx-old-PAD_INFO.BIN-");
+            }
+            if (kept && keys.insert(StateKey(QxDomainTest::SnapshotTree(mVolume))).second) {
+                starts.push_back(sFiles->Path() + "/start-" + std::to_string(starts.size()));
+                startedAt.push_back(n);
+                CopyCard(mVolume, starts.back());
+            }
+        }
+        EXPECT_FALSE(starts.empty()) << "no crash left a copy of the pad-information file";
+        mStarts = static_cast<std::int64_t>(starts.size());
+        auto restore = [&](std::string const& start) {
+            CopyCard(start, mVolume);
+            ClearFolder(mTemporary);
+        };
+        std::int64_t dealt = 0;
+        std::int64_t runs = 0;
+        for (std::size_t s = 0; s < starts.size(); ++s) {
+            std::string const begun = "the card a crash at operation " + std::to_string(startedAt[s]) + " left";
+            restore(starts[s]);
+            mStart = QxDomainTest::SnapshotTree(mVolume);
+            if (Run(FileFault::eModeCount, 0) != 1) {
+                report(begun, {"importing again failed"});
+                continue;
+            }
+            std::vector<FileFault::CRecord> const records = FileFault::Records();
+            std::map<std::string, std::int64_t> seen;
+            for (std::int64_t const n : Choose(records, seen)) {
+                if (dealt++ % mOperation.mParts != mPart) {
+                    continue;
+                }
+                ++runs;
+                restore(starts[s]);
+                std::vector<std::string> problems;
+                int const exit = RunExiting(n);
+                if (exit != FileFault::kExitStatus) {
+                    problems.push_back("the child ended with " + std::to_string(exit));
+                }
+                for (std::string const& problem : BackupProblems(false)) {
+                    problems.push_back(problem);
+                }
+                for (std::string const& problem : Reselect()) {
+                    problems.push_back("selected again: " + problem);
+                }
+                for (std::string const& problem : BackupProblems(true)) {
+                    problems.push_back("selected again: " + problem);
+                }
+                for (std::string const& problem : FollowReadme(rows)) {
+                    problems.push_back("following the README: " + problem);
+                }
+                report("crashing the import again at operation " + std::to_string(n) + " (" +
+                           Describe(records[static_cast<std::size_t>(n - 1)]) + ") on " + begun,
+                       problems);
+            }
+        }
+        mStart.clear();
+        return runs;
     }
 
     // Runs the operation on the fresh card (or the card at volume) with a
@@ -996,6 +1222,10 @@ protected:
     std::string mTemporary;
     CTree mBefore;
     CTree mAfter;
+    // The card a second run started from (one a crash left), while it runs,
+    // and how many distinct ones the crashes left.
+    CTree mStart;
+    std::int64_t mStarts = 0;
     std::string mBeforeInformation;
     std::string mAfterInformation;
 };
@@ -1058,20 +1288,20 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
     };
     // The operations chosen, and every kind of operation on every operand;
     // this part runs every mParts-th of them.
-    std::vector<std::int64_t> chosen;
     std::map<std::string, std::int64_t> seen;
-    std::int64_t dealt = 0;
-    for (std::int64_t n = 1; n <= count; ++n) {
-        FileFault::CRecord const& record = records[static_cast<std::size_t>(n - 1)];
-        std::string const operand = Operand(record);
-        std::int64_t const times = seen[std::string(FileFault::ToName(record.mOperation)) + " " + operand]++;
-        bool const data =
-            record.mOperation == FileFault::eOperationRead || record.mOperation == FileFault::eOperationWrite;
-        if (((operand == "card" && !data) || times % kStride == 0) && dealt++ % mOperation.mParts == mPart) {
-            chosen.push_back(n);
-        }
+    std::vector<std::int64_t> const all = Choose(records, seen);
+    std::vector<std::int64_t> chosen;
+    for (std::size_t i = static_cast<std::size_t>(mPart); i < all.size(); i += static_cast<std::size_t>(mOperation.mParts)) {
+        chosen.push_back(all[i]);
     }
     ASSERT_FALSE(chosen.empty());
+    // Cut off twice: every crash of the operation begins a card that the
+    // second runs start from, and this part runs its share of those.
+    std::int64_t runs = 2 * static_cast<std::int64_t>(chosen.size());
+    if (mOperation.mCutTwice) {
+        runs = CutTwice(all, rows, report);
+        chosen.clear();
+    }
 
     for (std::int64_t const n : chosen) {
         FileFault::CRecord const& record = records[static_cast<std::size_t>(n - 1)];
@@ -1189,7 +1419,11 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
     for (auto const& kind : seen) {
         summary << kind.first << " " << kind.second << (kind.first == seen.rbegin()->first ? "" : ", ");
     }
-    summary << "), " << 2 * chosen.size() << " runs in "
+    summary << "), " << runs << " runs";
+    if (mOperation.mCutTwice) {
+        summary << " (the import again crashed, on " << mStarts << " cards a first crash left)";
+    }
+    summary << " in "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
             << " ms; crash window";
     if (firstRename > 0 && firstRename < switchRename) {
@@ -1210,6 +1444,15 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         }
     }
     std::cout << summary.str() << std::endl;
+    // Every state the runs left is told by a row of the README.
+    std::string const readme = QxTest::ReadBytes(std::string(QX_SOURCE_DIR) + "/README.md");
+    for (auto const* met : {&rows, &failedRows}) {
+        for (auto const& row : *met) {
+            auto const told = kReadmeRows.find(row.first);
+            EXPECT_TRUE(told != kReadmeRows.end() && readme.find(told->second) != std::string::npos)
+                << "the README tells no row for the state \"" << row.first << "\"";
+        }
+    }
     // Short of room, the card describes no pad from the first rename (the
     // empty pad-information file) to the last: no crash pairs anything.
     EXPECT_TRUE(!mOperation.mShortOfRoom || paired.empty());
