@@ -521,6 +521,25 @@ protected:
         return problems;
     }
 
+    // What a card a run has left shows: its backups, then (selected again)
+    // the card and its backups once more, and the README followed on it;
+    // the problems go to problems, the README's rows met to rows.
+    void CheckLeftCard(std::vector<std::string>& problems, std::map<std::string, std::int64_t>& rows)
+    {
+        for (std::string const& problem : BackupProblems(false)) {
+            problems.push_back(problem);
+        }
+        for (std::string const& problem : Reselect()) {
+            problems.push_back("selected again: " + problem);
+        }
+        for (std::string const& problem : BackupProblems(true)) {
+            problems.push_back("selected again: " + problem);
+        }
+        for (std::string const& problem : FollowReadme(rows)) {
+            problems.push_back("following the README: " + problem);
+        }
+    }
+
     // Follows the README's words for a card whose operation was cut off,
     // on a copy of the card as it is now (selected since), every way they
     // offer: each must give the card as it was or the new card as the words
@@ -913,18 +932,7 @@ protected:
                 if (exit != FileFault::kExitStatus) {
                     problems.push_back("the child ended with " + std::to_string(exit));
                 }
-                for (std::string const& problem : BackupProblems(false)) {
-                    problems.push_back(problem);
-                }
-                for (std::string const& problem : Reselect()) {
-                    problems.push_back("selected again: " + problem);
-                }
-                for (std::string const& problem : BackupProblems(true)) {
-                    problems.push_back("selected again: " + problem);
-                }
-                for (std::string const& problem : FollowReadme(rows)) {
-                    problems.push_back("following the README: " + problem);
-                }
+                CheckLeftCard(problems, rows);
                 report("crashing the import again at operation " + std::to_string(n) + " (" +
                            Describe(records[static_cast<std::size_t>(n - 1)]) + ") on " + begun,
                        problems);
@@ -1362,20 +1370,9 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
         if (!left.empty() && !cleanupFailed) {
             problems.push_back("the temporary folder holds " + left.front());
         }
-        for (std::string const& problem : BackupProblems(false)) {
-            problems.push_back(problem);
-        }
         // Selected again, the card is as it was left, without leftovers, and
         // the README's words give the card as it was or the new one.
-        for (std::string const& problem : Reselect()) {
-            problems.push_back("selected again: " + problem);
-        }
-        for (std::string const& problem : BackupProblems(true)) {
-            problems.push_back("selected again: " + problem);
-        }
-        for (std::string const& problem : FollowReadme(failedRows)) {
-            problems.push_back("following the README: " + problem);
-        }
+        CheckLeftCard(problems, failedRows);
         report("failing " + label, problems);
 
         // Ending the process there.
@@ -1394,20 +1391,8 @@ TEST_P(CardSafetyTest, EveryFailureAndEveryCrashLeavesTheCardConsistent)
                 problems.push_back("a described pad lacks its file outside the rename window");
             }
         }
-        for (std::string const& problem : BackupProblems(false)) {
-            problems.push_back(problem);
-        }
         // The window, once more, after the card is selected again.
-        std::vector<std::string> const reselected = Reselect();
-        for (std::string const& problem : reselected) {
-            problems.push_back("selected again: " + problem);
-        }
-        for (std::string const& problem : BackupProblems(true)) {
-            problems.push_back("selected again: " + problem);
-        }
-        for (std::string const& problem : FollowReadme(rows)) {
-            problems.push_back("following the README: " + problem);
-        }
+        CheckLeftCard(problems, rows);
         report("crashing at " + label, problems);
     }
     ClearFolder(mTemporary);
