@@ -86,8 +86,11 @@ function(qx_tests root)
     else()
       # One CTest entry per program: a process per test case costs more in
       # sanitizer start-up than the cases themselves.
+      # A program that skipped tests for want of something the machine lacks
+      # (a server, a program) and failed none exits with 77
+      # (QxTest::kSkippedForWant): CTest shows it skipped, not passed.
       add_test(NAME ${target} COMMAND ${target})
-      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}")
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}" SKIP_RETURN_CODE 77)
     endif()
   endforeach()
 endfunction()

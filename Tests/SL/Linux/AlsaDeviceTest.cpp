@@ -5,7 +5,8 @@
 // hold the sine at its frequency and level.
 //
 // Needs QX_JACK_RUNNING=1 (scripts/test sets it once `jack_wait` has seen
-// the server); without it the test is skipped with a message.
+// the server); without it the test is skipped with a message, and the program
+// exits with QxTest::kSkippedForWant.
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,9 @@
 #include "SL/Linux/AudioTestSupport.h"
 #include "SL/Linux/CaAudioDeviceFacade.h"
 #include "SL/Linux/Hardware/AudioHardware.h"
+#include "SL/Linux/JackRigSupport.h"
 
 namespace {
-
-std::string Folder()
-{
-    char const* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime != nullptr && *runtime != '\0' ? runtime : ".";
-    return folder;
-}
 
 // Runs a command and answers its standard output.
 std::string Capture(std::string const& command)
@@ -53,11 +48,10 @@ class AlsaDeviceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char const* running = std::getenv("QX_JACK_RUNNING");
-        sRunning = running != nullptr && std::string(running) == "1";
+        sRunning = QxTest::JackWorksHere();
         if (!sRunning)
             return;
-        std::string const folder = Folder();
+        std::string const folder = QxTest::RuntimeFolder();
         sRaw = folder + "/captured.raw";
         std::string const configuration = folder + "/asoundrc";
         std::remove(sRaw.c_str());
@@ -93,8 +87,10 @@ protected:
 
     void SetUp() override
     {
-        if (!sRunning)
+        if (!sRunning) {
+            QxTest::NoteSkippedForWant();
             GTEST_SKIP() << "no JACK server: scripts/test starts one (jackd -d dummy) and sets QX_JACK_RUNNING=1";
+        }
         ASSERT_TRUE(sSelected);
     }
 
@@ -109,7 +105,7 @@ std::string AlsaDeviceTest::sRaw;
 
 TEST_F(AlsaDeviceTest, SinePlaysThroughAlsaIntoJackAndTheFile)
 {
-    std::string const folder = Folder();
+    std::string const folder = QxTest::RuntimeFolder();
     std::string const raw = sRaw;
     SL::CCaAudioDeviceFacade facade;
     std::string const name = facade.GetDefaultOutDeviceName();

@@ -15,7 +15,9 @@
 //
 // Each case is repeated: a stale period reaches the graph on most runs of a
 // faulty stream, not on all. Skipped with a message where jackd, jack_wait or
-// libjack is missing or the server cannot start.
+// libjack is missing or the server cannot start (a failure under scripts/test,
+// whose own server shows that jackd works); the program then exits with
+// QxTest::kSkippedForWant.
 
 #include <gtest/gtest.h>
 
@@ -42,14 +44,11 @@
 
 #ifdef QX_GRAPH_RECORDER
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-
-extern char** environ;
 #endif
 
 namespace {
@@ -131,11 +130,9 @@ private:
         std::string const command = "exec '" + std::string(QX_GRAPH_RECORDER) + "' '" + kServer + "' " + kRecorder +
                                     " '" + mFile + "' >/dev/null 2>>'" + QxTest::RuntimeFolder() +
                                     "/graph-recorder.log'";
-        char const* arguments[] = {"sh", "-c", command.c_str(), nullptr};
-        if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0) {
-            mPid = 0;
+        mPid = QxTest::SpawnTiedToProcess(command);
+        if (mPid == 0)
             return false;
-        }
         auto const until = CClock::now() + std::chrono::seconds(20);
         while (access(mFile.c_str(), F_OK) != 0) {
             if (waitpid(mPid, nullptr, WNOHANG) != 0) {
@@ -184,13 +181,19 @@ protected:
     void SetUp() override
     {
         for (char const* tool : {"jackd", "jack_wait"}) {
-            if (!QxTest::HasProgram(tool))
+            if (!QxTest::HasProgram(tool)) {
+                QxTest::NoteSkippedForWant();
                 GTEST_SKIP() << tool << " is not installed";
+            }
         }
         ASSERT_TRUE(sSelected);
         mLog = QxTest::RuntimeFolder() + "/jackd-graph.log";
-        if (!mServer.Start(mLog))
+        if (!mServer.Start(mLog)) {
+            // Where scripts/test's own server ran, something holds ours.
+            ASSERT_FALSE(QxTest::JackWorksHere()) << "jackd could not start (see " << mLog << ")";
+            QxTest::NoteSkippedForWant();
             GTEST_SKIP() << "jackd could not start (see " << mLog << ")";
+        }
         ASSERT_TRUE(mRecorder.Open());
         mDevice = mFacade.CreateOutDevice("default");
         ASSERT_NE(mDevice, nullptr);
@@ -448,6 +451,7 @@ TEST_F(AlsaJackGraphTest, ARepeatAuditionWaitsBehindAtMostOnePeriodOfSilence)
 
 TEST(AlsaJackGraphTest, NeedsTheGraphRecorder)
 {
+    QxTest::NoteSkippedForWant();
     GTEST_SKIP() << "built without libjack: no graph recorder";
 }
 

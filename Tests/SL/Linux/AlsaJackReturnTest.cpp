@@ -7,7 +7,8 @@
 // player then plays to its end.
 //
 // Skipped with a message where jackd or jack_wait is missing or the server
-// cannot start.
+// cannot start (a failure under scripts/test, whose own server shows that
+// jackd works); the program then exits with QxTest::kSkippedForWant.
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,10 @@ long long FileSize(std::string const& path)
 TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
 {
     for (char const* tool : {"jackd", "jack_wait", "sox"}) {
-        if (!QxTest::HasProgram(tool))
+        if (!QxTest::HasProgram(tool)) {
+            QxTest::NoteSkippedForWant();
             GTEST_SKIP() << tool << " is not installed";
+        }
     }
     std::string const folder = QxTest::RuntimeFolder();
     std::string const raw = folder + "/return.raw";
@@ -84,8 +87,12 @@ TEST(AlsaJackReturnTest, FirstPlayAfterTheServerReturnsPlaysOnTheSamePlayer)
     player.PlayLinearWave(shorter);
     EXPECT_FALSE(player.IsPlaying());
     QxTest::CJackServer server(kServer);
-    if (!server.Start(folder + "/jackd-return.log"))
+    if (!server.Start(folder + "/jackd-return.log")) {
+        // Where scripts/test's own server ran, something holds ours.
+        ASSERT_FALSE(QxTest::JackWorksHere()) << "jackd could not start (see " << folder << "/jackd-return.log)";
+        QxTest::NoteSkippedForWant();
         GTEST_SKIP() << "jackd could not start (see " << folder << "/jackd-return.log)";
+    }
 
     // Playing; the server goes away while it plays: the playback ends.
     player.PlayLinearWave(longer);
